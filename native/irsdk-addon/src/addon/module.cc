@@ -1,0 +1,32 @@
+// The module's entry points. Registration attaches the six functions to
+// each environment's exports and touches no telemetry state.
+#include <napi.h>
+
+#include "operations.h"
+
+namespace {
+
+struct ExportedFunction {
+  const char* name;
+  Napi::Value (*operation)(const Napi::CallbackInfo&);
+};
+
+constexpr ExportedFunction kExports[] = {
+    {"getStatus", irsdk::getStatus},
+    {"start", irsdk::start},
+    {"stop", irsdk::stop},
+    {"getSnapshot", irsdk::getSnapshot},
+    {"getAllVariables", irsdk::getAllVariables},
+    {"getSessionInfo", irsdk::getSessionInfo},
+};
+
+}  // namespace
+
+// Defines napi_register_module_v1 and node_api_module_get_api_version_v1;
+// nothing registers from a static constructor.
+NAPI_MODULE_INIT() {
+  Napi::Object target(env, exports);
+  for (const ExportedFunction& function : kExports)
+    target.Set(function.name, Napi::Function::New(env, function.operation));
+  return exports;
+}

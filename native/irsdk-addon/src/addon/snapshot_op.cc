@@ -1,0 +1,72 @@
+// getSnapshot: the fixed selection of car, session, weather and per-car
+// values, each read afresh from the newest buffer.
+#include <ctime>
+
+#include "../telemetry/read_array.h"
+#include "../telemetry/telemetry_mapping.h"
+#include "../telemetry/value_readers.h"
+#include "operation_lock.h"
+#include "operations.h"
+
+namespace irsdk {
+
+namespace {
+
+constexpr const char* kCarValues[] = {"Speed", "Lap", "RPM", "Gear",
+                                      "FuelLevel"};
+constexpr const char* kSessionAndWeatherValues[] = {
+    "SessionTime", "SessionLapsTotal", "SessionState", "AirTemp",
+    "TrackTemp",   "WindVel",          "WindDir",      "Skies"};
+constexpr const char* kPerCarArrays[] = {
+    "CarIdxOnPitRoad",    "CarIdxBestLapTime", "CarIdxLastLapTime",
+    "CarIdxLapCompleted", "CarIdxPosition",    "CarIdxClassPosition"};
+
+constexpr size_t kCarValueCount = sizeof kCarValues / sizeof kCarValues[0];
+
+void setNumberOrNull(Napi::Env env, Napi::Object target, const char* name,
+                     bool found, double value) {
+  if (found)
+    target.Set(name, Napi::Number::New(env, value));
+  else
+    target.Set(name, env.Null());
+}
+
+void fillData(Napi::Env env, Napi::Object data) {
+  // All five car values are read before any is set.
+  bool found[kCarValueCount];
+  double values[kCarValueCount] = {};
+  for (size_t i = 0; i < kCarValueCount; ++i)
+    found[i] = readScalar(kCarValues[i], values[i]);
+  for (size_t i = 0; i < kCarValueCount; ++i)
+    setNumberOrNull(env, data, kCarValues[i], found[i], values[i]);
+
+  for (const char* name : kSessionAndWeatherValues) {
+    double value;
+    if (readScalar(name, value)) data.Set(name, Napi::Number::New(env, value));
+  }
+
+  for (const char* name : kPerCarArrays) {
+    Napi::Value array = readArray(env, name);
+    if (!array.IsNull()) data.Set(name, array);
+  }
+}
+
+}  // namespace
+
+Napi::Value getSnapshot(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Napi::Object result = Napi::Object::New(env);
+  // Whole seconds, scaled to milliseconds: the timestamp says when the call
+  // began, before any wait for the lock.
+  double seconds = static_cast<double>(static_cast<int64_t>(std::time(nullptr)));
+  result.Set("timestamp", Napi::Number::New(env, seconds * 1000));
+  Napi::Object data = Napi::Object::New(env);
+  OperationLock lock(env);
+  if (!lock.held()) return Napi::Value();
+
+  if (ensureMapped()) fillData(env, data);
+  result.Set("data", data);
+  return result;
+}
+
+}  // namespace irsdk

@@ -1,0 +1,33 @@
+// The simulator's side of the named objects, for tests and tools: creates
+// the block and the event that the module opens. Not part of irsdk.node.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace irsdk::publisher {
+
+struct SharedBlock {
+  unsigned char* base = nullptr;
+  size_t size = 0;
+  void* handle = nullptr;  // platform handle or record of the object
+};
+
+// Creates the named block of `size` zeroed bytes, writable, and maps it.
+// With `replace`, a block left by another publisher is removed first where
+// the platform allows it. On failure returns false with a reason.
+bool createSharedBlock(size_t size, bool replace, SharedBlock& block,
+                       std::string& error);
+
+// Changes the block's size in place (where the platform allows it), mapping
+// it anew. On failure the block is left as it was.
+bool resizeSharedBlock(SharedBlock& block, size_t size, std::string& error);
+
+// Unmaps the block and removes its name.
+void removeSharedBlock(SharedBlock& block);
+
+// The data-valid event.
+bool createEvent(bool replace, void*& handle, std::string& error);
+void removeEvent(void*& handle);
+
+}  // namespace irsdk::publisher

@@ -1,0 +1,63 @@
+// Bounds-aware access to the shared block. Every read of the block goes
+// through load() or textField(): nothing outside the mapped view is ever
+// touched, whatever offsets or counts the block's fields hold.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace irsdk {
+
+// A read-only window onto the mapped block. `size` is the number of bytes
+// that the platform reports as mapped; a null base means no view.
+struct BlockView {
+  const unsigned char* base = nullptr;
+  size_t size = 0;
+};
+
+// True when the `width` bytes at `offset` lie wholly inside the view.
+// Offsets are signed 64-bit sums of sign-extended 32-bit fields, so the
+// comparison below cannot overflow.
+inline bool contains(const BlockView& view, int64_t offset, size_t width) {
+  if (view.base == nullptr || offset < 0 || width > view.size) return false;
+  return static_cast<uint64_t>(offset) <= view.size - width;
+}
+
+// Copies a little-endian value out of the view. The simulator rewrites the
+// block while we read it, so the bytes are copied, never referenced through
+// a cast pointer (alignment and aliasing then play no part).
+template <class T>
+bool load(const BlockView& view, int64_t offset, T& out) {
+  if (!contains(view, offset, sizeof(T))) return false;
+  std::memcpy(&out, view.base + offset, sizeof(T));
+  return true;
+}
+
+// The text of a fixed-width field: its bytes up to the first zero byte, or
+// all `width` bytes when the field holds none. A field that does not lie
+// wholly inside the view has no text.
+inline bool textField(const BlockView& view, int64_t offset, size_t width,
+                      std::string_view& out) {
+  if (!contains(view, offset, width)) return false;
+  const char* start = reinterpret_cast<const char*>(view.base + offset);
+  const void* zero = std::memchr(start, 0, width);
+  size_t length =
+      zero ? static_cast<size_t>(static_cast<const char*>(zero) - start)
+           : width;
+  out = std::string_view(start, length);
+  return true;
+}
+
+// A run of `length` bytes at `offset`, when it lies wholly inside the view.
+inline bool byteRegion(const BlockView& view, int64_t offset, int64_t length,
+                       std::string_view& out) {
+  if (length < 0 || !contains(view, offset, static_cast<size_t>(length)))
+    return false;
+  out = std::string_view(reinterpret_cast<const char*>(view.base + offset),
+                         static_cast<size_t>(length));
+  return true;
+}
+
+}  // namespace irsdk

@@ -1,0 +1,95 @@
+#include "layout.h"
+
+namespace irsdk {
+
+size_t elementWidth(int32_t code) {
+  switch (code) {
+    case 0: case 1: return 1;
+    case 2: case 3: case 4: return 4;
+    case 5: return 8;
+    default: return 0;
+  }
+}
+
+std::string_view typeName(int32_t code) {
+  switch (code) {
+    case 0: return "char";
+    case 1: return "bool";
+    case 2: return "int";
+    case 3: return "bitField";
+    case 4: return "float";
+    case 5: return "double";
+    default: return "unknown";
+  }
+}
+
+bool loadHeaderField(const BlockView& view, size_t fieldOffset, int32_t& out) {
+  return load(view, static_cast<int64_t>(fieldOffset), out);
+}
+
+bool isConnected(const BlockView& view) {
+  unsigned char status = 0;
+  return load(view, offsetof(TelemetryHeader, status), status) &&
+         (status & 1) != 0;
+}
+
+static int64_t descriptorOffset(int32_t index) {
+  return static_cast<int64_t>(sizeof(TelemetryHeader)) +
+         static_cast<int64_t>(sizeof(BufferDescriptor)) * index;
+}
+
+int32_t selectLatestBuffer(const BlockView& view) {
+  int32_t bufferCount = 0;
+  if (!loadHeaderField(view, offsetof(TelemetryHeader, bufferCount),
+                       bufferCount))
+    return 0;
+  int32_t best = -1;
+  int32_t latest = 0;
+  for (int32_t i = 0; i < bufferCount; ++i) {
+    int32_t tickCount = 0;
+    if (!load(view, descriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
+              tickCount))
+      break;  // the rest of the descriptors lie outside the view too
+    if (tickCount > best) {
+      best = tickCount;
+      latest = i;
+    }
+  }
+  return latest;
+}
+
+bool variableTableStart(const BlockView& view, int64_t& tableOffset) {
+  int32_t offset = 0;
+  if (!loadHeaderField(view, offsetof(TelemetryHeader, variableTableOffset),
+                       offset))
+    return false;
+  tableOffset = offset;
+  return true;
+}
+
+bool valueOffset(const BlockView& view, int64_t recordOffset, int64_t& out) {
+  int32_t bufferStart = 0;
+  int32_t variableOffset = 0;
+  int64_t descriptor = descriptorOffset(selectLatestBuffer(view));
+  if (!load(view, descriptor + offsetof(BufferDescriptor, dataOffset),
+            bufferStart) ||
+      !load(view, recordOffset + offsetof(VariableHeader, dataOffset),
+            variableOffset))
+    return false;
+  out = static_cast<int64_t>(bufferStart) + variableOffset;
+  return true;
+}
+
+bool sessionInfoRegion(const BlockView& view, std::string_view& out) {
+  int32_t length = 0;
+  int32_t offset = 0;
+  if (!loadHeaderField(view, offsetof(TelemetryHeader, sessionInfoLength),
+                       length) ||
+      length <= 0 ||
+      !loadHeaderField(view, offsetof(TelemetryHeader, sessionInfoOffset),
+                       offset))
+    return false;
+  return byteRegion(view, offset, length, out);
+}
+
+}  // namespace irsdk

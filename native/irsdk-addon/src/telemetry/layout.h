@@ -1,0 +1,116 @@
+// The shared block as the simulator lays it out: records, type codes and
+// the rules that locate the newest buffer, a variable's values and the
+// session text. Nothing here keeps state; every rule reads the live view.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "block_view.h"
+
+namespace irsdk {
+
+static_assert(sizeof(int32_t) == 4 && sizeof(float) == 4 && sizeof(double) == 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the block is little-endian and is read in place"
+#endif
+
+// At offset 0 of the block. Fields named `unread*` are never looked at.
+struct TelemetryHeader {
+  unsigned char unread0[4];
+  unsigned char status;  // bit 0: the simulator is connected
+  unsigned char unread5[11];
+  int32_t sessionInfoLength;
+  int32_t sessionInfoOffset;
+  int32_t variableCount;
+  int32_t variableTableOffset;
+  int32_t bufferCount;
+  unsigned char unread36[12];
+  // BufferDescriptor entries follow, the first at offset 48.
+};
+static_assert(offsetof(TelemetryHeader, status) == 4);
+static_assert(offsetof(TelemetryHeader, sessionInfoLength) == 16);
+static_assert(offsetof(TelemetryHeader, sessionInfoOffset) == 20);
+static_assert(offsetof(TelemetryHeader, variableCount) == 24);
+static_assert(offsetof(TelemetryHeader, variableTableOffset) == 28);
+static_assert(offsetof(TelemetryHeader, bufferCount) == 32);
+static_assert(sizeof(TelemetryHeader) == 48);
+
+struct BufferDescriptor {
+  int32_t tickCount;
+  int32_t dataOffset;  // from the view base
+  unsigned char unread8[8];
+};
+static_assert(offsetof(BufferDescriptor, dataOffset) == 4);
+static_assert(sizeof(BufferDescriptor) == 16);
+
+constexpr size_t kNameWidth = 32;
+constexpr size_t kDescriptionWidth = 64;
+constexpr size_t kUnitWidth = 32;
+
+struct VariableHeader {
+  int32_t type;
+  int32_t dataOffset;  // from the first byte of a data buffer
+  int32_t count;
+  unsigned char unread12[4];
+  char name[kNameWidth];
+  char description[kDescriptionWidth];
+  char unit[kUnitWidth];
+};
+static_assert(offsetof(VariableHeader, dataOffset) == 4);
+static_assert(offsetof(VariableHeader, count) == 8);
+static_assert(offsetof(VariableHeader, name) == 16);
+static_assert(offsetof(VariableHeader, description) == 48);
+static_assert(offsetof(VariableHeader, unit) == 112);
+static_assert(sizeof(VariableHeader) == 144);
+
+enum class VariableType : int32_t {
+  Char = 0,
+  Bool = 1,
+  Int = 2,
+  BitField = 3,
+  Float = 4,
+  Double = 5,
+};
+
+// Codes are tested as unsigned 32-bit values, so negative codes are unknown.
+inline bool isVariableType(int32_t code) {
+  return static_cast<uint32_t>(code) <= 5;
+}
+
+// Element width in bytes of a type code; 0 for an unknown code.
+size_t elementWidth(int32_t code);
+
+// "char" ... "double", or "unknown" for a code outside 0 to 5.
+std::string_view typeName(int32_t code);
+
+// A 32-bit header field; false when the header does not reach it.
+bool loadHeaderField(const BlockView& view, size_t fieldOffset, int32_t& out);
+
+// Bit 0 of the status byte; false when the view does not reach it.
+bool isConnected(const BlockView& view);
+
+// Index of the descriptor with the strictly greatest tick count among the
+// first `bufferCount`; 0 when none is greater than -1. Descriptors that lie
+// outside the view end the scan.
+int32_t selectLatestBuffer(const BlockView& view);
+
+// Offset of variable record `ordinal` for a table that starts at
+// `tableOffset` (both from the view base).
+inline int64_t variableHeaderOffset(int64_t tableOffset, int64_t ordinal) {
+  return tableOffset + static_cast<int64_t>(sizeof(VariableHeader)) * ordinal;
+}
+
+// Offset of the start of the table as the header gives it now.
+bool variableTableStart(const BlockView& view, int64_t& tableOffset);
+
+// Offset of element 0 of the variable whose record is at `recordOffset`,
+// in the newest data buffer. False when a field it needs is out of view.
+bool valueOffset(const BlockView& view, int64_t recordOffset, int64_t& out);
+
+// The session-information region, taken whole. False when there is no text
+// or the region does not lie wholly inside the view.
+bool sessionInfoRegion(const BlockView& view, std::string_view& out);
+
+}  // namespace irsdk

@@ -1,0 +1,13 @@
+// The one reader that makes JavaScript values: a variable's elements as an
+// array, all from the buffer that was newest when the read began.
+#pragma once
+
+#include <napi.h>
+
+namespace irsdk {
+
+// An array of numbers, booleans or nulls for a variable with more than one
+// element; the runtime's null otherwise. The caller holds mappingLock.
+Napi::Value readArray(Napi::Env env, const char* name);
+
+}  // namespace irsdk

@@ -1,0 +1,32 @@
+// The module's one attachment to the block, shared by every JavaScript
+// environment in the process, and the one lock that serialises them.
+#pragma once
+
+#include <mutex>
+
+#include "block_view.h"
+#include "platform.h"
+#include "variable_index.h"
+
+namespace irsdk {
+
+struct TelemetryMapping {
+  platform::Handle mappingHandle = nullptr;
+  platform::Handle eventHandle = nullptr;
+  BlockView view;  // view.base is non-null exactly while attached
+  VariableIndex index;
+  std::mutex mappingLock;  // guards every member and every read of the block
+};
+
+// The instance, made detached by static initialisation.
+extern TelemetryMapping telemetryMapping;
+
+// Attaches when the block exists; true when a view is held on return.
+// One attempt per call; the caller holds mappingLock.
+bool ensureMapped();
+
+// Unmaps, closes both handles and empties the index. The caller holds
+// mappingLock.
+void releaseMapping();
+
+}  // namespace irsdk

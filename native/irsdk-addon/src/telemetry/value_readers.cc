@@ -1,0 +1,129 @@
+#include "value_readers.h"
+
+#include <cstring>
+
+#include "layout.h"
+#include "telemetry_mapping.h"
+
+namespace irsdk {
+
+// Attach, refresh the index and find the variable's record.
+static bool locateRecord(const char* name, int64_t& recordOffset) {
+  if (!ensureMapped()) return false;
+  TelemetryMapping& mapping = telemetryMapping;
+  refreshIndex(mapping.index, mapping.view);
+  int32_t ordinal = 0;
+  int64_t tableOffset = 0;
+  if (!findVariable(mapping.index, std::string_view(name, std::strlen(name)),
+                    ordinal) ||
+      !variableTableStart(mapping.view, tableOffset))
+    return false;
+  recordOffset = variableHeaderOffset(tableOffset, ordinal);
+  return true;
+}
+
+static bool recordField(const BlockView& view, int64_t recordOffset,
+                        size_t field, int32_t& out) {
+  return load(view, recordOffset + static_cast<int64_t>(field), out);
+}
+
+// Converts one element at `offset`; false when its bytes are out of view.
+static bool convertElement(const BlockView& view, int32_t type, int64_t offset,
+                           ArrayElement& element) {
+  switch (type) {
+    case 1: {
+      unsigned char byte;
+      if (!load(view, offset, byte)) return false;
+      element = {ArrayElement::Kind::Boolean, byte != 0 ? 1.0 : 0.0};
+      return true;
+    }
+    case 2:
+    case 3: {
+      int32_t integer;
+      if (!load(view, offset, integer)) return false;
+      element = {ArrayElement::Kind::Number, static_cast<double>(integer)};
+      return true;
+    }
+    case 4: {
+      float single;
+      if (!load(view, offset, single)) return false;
+      element = {ArrayElement::Kind::Number, static_cast<double>(single)};
+      return true;
+    }
+    case 5: {
+      double value;
+      if (!load(view, offset, value)) return false;
+      element = {ArrayElement::Kind::Number, value};
+      return true;
+    }
+    default:  // Char and unknown codes: null, no byte read
+      element = {ArrayElement::Kind::Null, 0};
+      return contains(view, offset, 1);
+  }
+}
+
+bool readScalar(const char* name, double& value) {
+  int64_t recordOffset = 0;
+  if (!locateRecord(name, recordOffset)) return false;
+  const BlockView& view = telemetryMapping.view;
+  int32_t type = 0;
+  int64_t offset = 0;
+  if (!recordField(view, recordOffset, offsetof(VariableHeader, type), type) ||
+      !isVariableType(type) || !valueOffset(view, recordOffset, offset))
+    return false;
+  if (type == 0) {  // Char: a signed byte, unlike an array's null
+    signed char byte;
+    if (!load(view, offset, byte)) return false;
+    value = byte;
+    return true;
+  }
+  ArrayElement element;
+  if (!convertElement(view, type, offset, element)) return false;
+  value = element.number;
+  return true;
+}
+
+bool planArray(const char* name, ArrayPlan& plan) {
+  if (!locateRecord(name, plan.recordOffset)) return false;
+  const BlockView& view = telemetryMapping.view;
+  int32_t count = 0;
+  if (!recordField(view, plan.recordOffset, offsetof(VariableHeader, count),
+                   count) ||
+      count <= 1 || !valueOffset(view, plan.recordOffset, plan.valueOffset))
+    return false;
+  plan.length = count;
+  return true;
+}
+
+int32_t liveElementCount(const BlockView& view, const ArrayPlan& plan) {
+  int32_t count = 0;
+  recordField(view, plan.recordOffset, offsetof(VariableHeader, count), count);
+  return count;
+}
+
+bool readArrayElement(const BlockView& view, const ArrayPlan& plan,
+                      int32_t index, ArrayElement& element) {
+  int32_t type = -1;
+  if (!recordField(view, plan.recordOffset, offsetof(VariableHeader, type),
+                   type))
+    return false;
+  size_t width = elementWidth(type);
+  // Unknown codes have no width; they stand on one byte for the bounds test.
+  int64_t step = static_cast<int64_t>(width == 0 ? 1 : width);
+  return convertElement(view, type, plan.valueOffset + step * index, element);
+}
+
+int32_t elementsInView(const BlockView& view, const ArrayPlan& plan,
+                       int32_t count) {
+  int32_t type = -1;
+  recordField(view, plan.recordOffset, offsetof(VariableHeader, type), type);
+  int64_t width = static_cast<int64_t>(elementWidth(type));
+  if (width == 0) width = 1;
+  int64_t start = plan.valueOffset;
+  if (count <= 0 || start < 0 || static_cast<uint64_t>(start) >= view.size)
+    return 0;
+  int64_t fitting = (static_cast<int64_t>(view.size) - start) / width;
+  return fitting < count ? static_cast<int32_t>(fitting) : count;
+}
+
+}  // namespace irsdk

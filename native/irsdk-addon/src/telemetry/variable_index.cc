@@ -1,0 +1,56 @@
+#include "variable_index.h"
+
+#include "layout.h"
+
+namespace irsdk {
+
+static int32_t liveVariableCount(const BlockView& view) {
+  int32_t count = 0;
+  loadHeaderField(view, offsetof(TelemetryHeader, variableCount), count);
+  return count;
+}
+
+void refreshIndex(VariableIndex& index, const BlockView& view) {
+  if (view.base == nullptr) return;
+  int32_t count = liveVariableCount(view);
+  if (count == index.builtForCount && !index.ordinalByName.empty()) return;
+
+  index.ordinalByName.clear();
+  int64_t tableOffset = 0;
+  bool haveTable = variableTableStart(view, tableOffset);
+  count = liveVariableCount(view);
+  // No more records than the view can hold, whatever the count claims.
+  int64_t fitting = static_cast<int64_t>(view.size / sizeof(VariableHeader));
+  if (haveTable && count > 0)
+    index.ordinalByName.reserve(count < fitting ? count : fitting);
+  // The simulator may change the count while we build, so it is read again
+  // after every record: a growing table extends the build, a shrinking one
+  // ends it. A record outside the view ends it too.
+  for (int32_t i = 0; haveTable && i < count; ++i) {
+    std::string_view name;
+    if (!textField(view,
+                   variableHeaderOffset(tableOffset, i) +
+                       offsetof(VariableHeader, name),
+                   kNameWidth, name))
+      break;
+    // The first record of a name keeps it; later duplicates are unreachable.
+    index.ordinalByName.try_emplace(std::string(name), i);
+    count = liveVariableCount(view);
+  }
+  index.builtForCount = count;
+}
+
+bool findVariable(const VariableIndex& index, std::string_view name,
+                  int32_t& ordinal) {
+  auto entry = index.ordinalByName.find(name);
+  if (entry == index.ordinalByName.end()) return false;
+  ordinal = entry->second;
+  return true;
+}
+
+void clearIndex(VariableIndex& index) {
+  index.ordinalByName.clear();
+  index.builtForCount = -1;
+}
+
+}  // namespace irsdk
