@@ -1,0 +1,174 @@
+'use strict';
+// Lays out a telemetry block the way the simulator does: a header with its
+// buffer descriptors, a table of 144-byte variable records, a session text
+// region and the rotating data buffers. Used by the publisher, the stand-in,
+// the tests and the benchmarks.
+
+const HEADER_SIZE = 48;
+const DESCRIPTOR_SIZE = 16;
+const RECORD_SIZE = 144;
+const NAME_WIDTH = 32;
+const DESCRIPTION_WIDTH = 64;
+const UNIT_WIDTH = 32;
+
+const TYPE_CODES = { char: 0, bool: 1, int: 2, bitField: 3, float: 4, double: 5 };
+const TYPE_WIDTHS = [1, 1, 4, 4, 4, 8];
+
+const HEADER = {
+  status: 4,
+  sessionInfoLength: 16,
+  sessionInfoOffset: 20,
+  variableCount: 24,
+  variableTableOffset: 28,
+  bufferCount: 32,
+};
+
+const align16 = (n) => Math.ceil(n / 16) * 16;
+
+function typeCode(type) {
+  if (typeof type === 'number') return type;
+  if (!(type in TYPE_CODES)) throw new TypeError(`unknown variable type ${type}`);
+  return TYPE_CODES[type];
+}
+
+// Width of one element; unknown codes take the space of one byte.
+const widthOf = (code) => TYPE_WIDTHS[code] ?? 1;
+
+function textBytes(text, width, field) {
+  const bytes = Buffer.isBuffer(text) ? text : Buffer.from(text ?? '', 'utf8');
+  if (bytes.length > width) throw new RangeError(`${field} is longer than ${width} bytes`);
+  return bytes;
+}
+
+// Computes where everything goes. `description`:
+//   status           the status byte (default 1: connected)
+//   buffers          number of data buffers (default 4)
+//   tickCounts       tick count per buffer (default 1, 2, 3, ...)
+//   variables        [{ name, description, unit, type, count, value | values }]
+//                    value: one value or array for every buffer;
+//                    values: one per buffer
+//   sessionInfo      text or Buffer
+//   sessionCapacity  bytes kept for the text (default its length)
+function planBlock(description) {
+  const variables = (description.variables ?? []).map((variable) => ({
+    ...variable,
+    type: typeCode(variable.type ?? 'float'),
+    count: variable.count ?? 1,
+  }));
+  const bufferCount = description.buffers ?? 4;
+  const variableTableOffset = align16(HEADER_SIZE + DESCRIPTOR_SIZE * Math.max(bufferCount, 1));
+  const session = Buffer.isBuffer(description.sessionInfo)
+    ? description.sessionInfo
+    : Buffer.from(description.sessionInfo ?? '', 'utf8');
+  const sessionInfoOffset = align16(variableTableOffset + RECORD_SIZE * variables.length);
+  const sessionCapacity = Math.max(description.sessionCapacity ?? 0, session.length);
+  let dataOffset = 0;
+  for (const variable of variables) {
+    variable.dataOffset = dataOffset;
+    dataOffset += widthOf(variable.type) * Math.max(variable.count, 1);
+  }
+  const bufferSize = align16(Math.max(dataOffset, 1));
+  const firstBufferOffset = align16(sessionInfoOffset + sessionCapacity);
+  const bufferOffsets = Array.from({ length: Math.max(bufferCount, 1) },
+    (_, i) => firstBufferOffset + bufferSize * i);
+  return {
+    status: description.status ?? 1,
+    bufferCount,
+    tickCounts: description.tickCounts ?? bufferOffsets.map((_, i) => i + 1),
+    variables,
+    variableTableOffset,
+    session,
+    sessionInfoOffset,
+    sessionCapacity,
+    bufferSize,
+    bufferOffsets,
+    size: firstBufferOffset + bufferSize * bufferOffsets.length,
+  };
+}
+
+function writeText(bytes, offset, text, width, field) {
+  bytes.fill(0, offset, offset + width);
+  textBytes(text, width, field).copy(bytes, offset);
+}
+
+// Writes one element of a variable at an absolute offset.
+function writeElement(bytes, code, offset, value) {
+  switch (code) {
+    case 0: bytes.writeInt8(value, offset); break;
+    case 1: bytes[offset] = typeof value === 'boolean' ? Number(value) : value; break;
+    case 2: bytes.writeInt32LE(value, offset); break;
+    case 3: bytes.writeInt32LE(value | 0, offset); break;
+    case 4: bytes.writeFloatLE(value, offset); break;
+    case 5: bytes.writeDoubleLE(value, offset); break;
+    default: bytes[offset] = value; break;
+  }
+}
+
+// Offset of element `element` of variable `variable` in data buffer `buffer`.
+function valueOffset(plan, buffer, variable, element = 0) {
+  const v = plan.variables[variable];
+  return plan.bufferOffsets[buffer] + v.dataOffset + widthOf(v.type) * element;
+}
+
+function recordOffset(plan, variable) {
+  return plan.variableTableOffset + RECORD_SIZE * variable;
+}
+
+// Writes the values of one variable into one buffer: a scalar goes to every
+// element, an array element by element.
+function writeVariable(bytes, plan, buffer, variable, value) {
+  const v = plan.variables[variable];
+  const elements = Array.isArray(value) ? value : Array(Math.max(v.count, 1)).fill(value);
+  elements.forEach((element, i) => writeElement(bytes, v.type, valueOffset(plan, buffer, variable, i), element));
+}
+
+function writeSessionInfo(bytes, plan, text) {
+  const session = Buffer.isBuffer(text) ? text : Buffer.from(text, 'utf8');
+  if (session.length > plan.sessionCapacity) throw new RangeError('session text exceeds its region');
+  bytes.fill(0, plan.sessionInfoOffset, plan.sessionInfoOffset + plan.sessionCapacity);
+  session.copy(bytes, plan.sessionInfoOffset);
+  bytes.writeInt32LE(session.length, HEADER.sessionInfoLength);
+}
+
+// Writes the whole block described by `plan` into `bytes` (at least
+// plan.size long).
+function writeBlock(bytes, plan) {
+  bytes.fill(0, 0, plan.size);
+  bytes[HEADER.status] = plan.status;
+  bytes.writeInt32LE(plan.variables.length, HEADER.variableCount);
+  bytes.writeInt32LE(plan.variableTableOffset, HEADER.variableTableOffset);
+  bytes.writeInt32LE(plan.bufferCount, HEADER.bufferCount);
+  bytes.writeInt32LE(plan.sessionInfoOffset, HEADER.sessionInfoOffset);
+  writeSessionInfo(bytes, plan, plan.session);
+  plan.bufferOffsets.forEach((offset, i) => {
+    const descriptor = HEADER_SIZE + DESCRIPTOR_SIZE * i;
+    bytes.writeInt32LE(plan.tickCounts[i] ?? 0, descriptor);
+    bytes.writeInt32LE(offset, descriptor + 4);
+  });
+  plan.variables.forEach((v, i) => {
+    const record = recordOffset(plan, i);
+    bytes.writeInt32LE(v.type, record);
+    bytes.writeInt32LE(v.dataOffset, record + 4);
+    bytes.writeInt32LE(v.count, record + 8);
+    writeText(bytes, record + 16, v.name, NAME_WIDTH, 'name');
+    writeText(bytes, record + 48, v.description, DESCRIPTION_WIDTH, 'description');
+    writeText(bytes, record + 112, v.unit, UNIT_WIDTH, 'unit');
+    plan.bufferOffsets.forEach((_, buffer) => {
+      const value = v.values ? v.values[buffer] : v.value;
+      if (value !== undefined) writeVariable(bytes, plan, buffer, i, value);
+    });
+  });
+  return bytes;
+}
+
+// A block in private memory, for tests that need no shared object.
+function buildBlock(description) {
+  const plan = planBlock(description);
+  return { plan, bytes: writeBlock(Buffer.alloc(plan.size), plan) };
+}
+
+module.exports = {
+  HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, RECORD_SIZE, TYPE_CODES, TYPE_WIDTHS,
+  planBlock, writeBlock, buildBlock, writeVariable, writeElement, writeSessionInfo,
+  valueOffset, recordOffset,
+};
