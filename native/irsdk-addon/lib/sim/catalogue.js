@@ -1,0 +1,337 @@
+'use strict';
+// The stand-in's variable catalogue: every variable it publishes, with its
+// type, count, unit and description, and how to read its value from the
+// race. The nineteen values a snapshot reads come first; the rest give a
+// dashboard a catalogue of realistic size and variety.
+
+const { TRACK, inPitLane } = require('./track');
+const { STATE, TANK_LITRES } = require('./race');
+
+const CAR_SLOTS = 64;
+const CORNERS = ['LF', 'RF', 'LR', 'RR'];
+const SAMPLES_PER_FRAME = 6;
+
+// Session flag bits and engine warning bits of the stand-in.
+const SESSION_FLAGS = { checkered: 0x1, white: 0x2, green: 0x4, yellow: 0x8, blue: 0x20, startReady: 0x20000000 };
+const ENGINE_WARNINGS = { waterTemp: 0x1, fuelPressure: 0x2, oilPressure: 0x4, stalled: 0x8, pitLimiter: 0x10 };
+
+const catalogue = [];
+
+// A text for a char array: its bytes, zero-filled to the width.
+const textChars = (text, width) => Array.from({ length: width }, (_, i) => Buffer.from(text)[i] ?? 0);
+const PIT_NOTE = textChars('Fuel and four tyres', 32);
+
+function add(name, type, unit, description, get, count = 1) {
+  catalogue.push({ name, type, unit, description, count, get });
+}
+
+// One value per car slot; slots without a car get `empty`.
+function perCar(race, empty, value) {
+  const out = new Array(CAR_SLOTS).fill(empty);
+  for (const car of race.cars) out[car.idx] = value(car);
+  return out;
+}
+
+const player = (race) => race.cars[race.playerIdx];
+const wobble = (race, period, amplitude, phase = 0) =>
+  amplitude * Math.sin((race.sessionTime + phase) * 2 * Math.PI / period);
+const racing = (race) => race.state === STATE.racing;
+const lapTime = (race, car) => (car.lapsCompleted >= 0 ? race.sessionTime - car.lapStart : 0);
+
+function sessionFlags(race) {
+  if (race.state === STATE.gridding) return SESSION_FLAGS.startReady;
+  if (race.state >= STATE.checkered) return SESSION_FLAGS.checkered;
+  const leader = race.order[0];
+  return leader && leader.lapsCompleted === race.laps - 1 ? SESSION_FLAGS.green | SESSION_FLAGS.white : SESSION_FLAGS.green;
+}
+
+// Gap to the leader in seconds, from the distance between them.
+function gapToLeader(race, car) {
+  const leader = race.order[0];
+  if (!leader || car === leader) return 0;
+  const behind = (leader.lapsCompleted + leader.p) - (car.lapsCompleted + car.p);
+  return behind * (leader.bestLap > 0 ? leader.bestLap : 86);
+}
+
+// --- The nineteen values of a snapshot --------------------------------------
+add('Speed', 'float', 'm/s', 'GPS vehicle speed', (r) => player(r).v);
+add('Lap', 'int', '', 'Laps started by the player', (r) => player(r).lap);
+add('RPM', 'float', 'revs/min', 'Engine rpm', (r) => r.player.rpm);
+add('Gear', 'int', '', '-1=reverse  0=neutral  1..n=current gear', (r) => r.player.gear);
+add('FuelLevel', 'float', 'l', 'Liters of fuel remaining', (r) => r.player.fuel);
+add('SessionTime', 'double', 's', 'Seconds since session start', (r) => r.sessionTime);
+add('SessionLapsTotal', 'int', '', 'Total number of laps in session', (r) => r.laps);
+add('SessionState', 'int', 'enum', 'Session state: 1 grid, 4 racing, 5 checkered, 6 cool-down', (r) => r.state);
+add('AirTemp', 'float', 'C', 'Temperature of air at start/finish line', (r) => r.weather.airTemp);
+add('TrackTemp', 'float', 'C', 'Temperature of track at start/finish line', (r) => r.weather.trackTemp);
+add('WindVel', 'float', 'm/s', 'Wind velocity at start/finish line', (r) => r.weather.windVel);
+add('WindDir', 'float', 'rad', 'Wind direction at start/finish line', (r) => r.weather.windDir);
+add('Skies', 'int', '', 'Skies: 0 clear, 1 partly cloudy, 2 mostly cloudy, 3 overcast', (r) => r.weather.skies);
+add('CarIdxOnPitRoad', 'bool', '', 'Car is on pit road, by car index', (r) => perCar(r, false, (c) => c.onPitRoad), CAR_SLOTS);
+add('CarIdxBestLapTime', 'float', 's', 'Best lap time of each car, -1 before one', (r) => perCar(r, -1, (c) => c.bestLap), CAR_SLOTS);
+add('CarIdxLastLapTime', 'float', 's', 'Last lap time of each car, -1 before one', (r) => perCar(r, -1, (c) => c.lastLap), CAR_SLOTS);
+add('CarIdxLapCompleted', 'int', '', 'Laps completed by each car', (r) => perCar(r, -1, (c) => c.lapsCompleted), CAR_SLOTS);
+add('CarIdxPosition', 'int', '', 'Race position of each car, 0 for an empty slot', (r) => perCar(r, 0, (c) => c.position), CAR_SLOTS);
+add('CarIdxClassPosition', 'int', '', 'Position of each car within its class', (r) => perCar(r, 0, (c) => c.classPosition), CAR_SLOTS);
+
+// --- Session -------------------------------------------------------------------
+add('SessionTick', 'int', '', 'Frame counter of the session', (r) => r.tick);
+add('SessionNum', 'int', '', 'Number of the current session in the weekend', (r) => r.sessionNum);
+add('SessionUniqueID', 'int', '', 'Identifier that changes with every new session', (r) => r.sessionUniqueId);
+add('SessionFlags', 'bitField', 'flags', 'Flags shown to the field: checkered, white, green, ...', sessionFlags);
+add('SessionTimeRemain', 'double', 's', 'Seconds left in the session, estimated', (r) => Math.max(0, (r.laps * 86) - r.sessionTime));
+add('SessionTimeTotal', 'double', 's', 'Scheduled length of the session', (r) => r.laps * 86 + 600);
+add('SessionTimeOfDay', 'float', 's', 'Time of day at the track, seconds since midnight', (r) => 14 * 3600 + r.sessionTime);
+add('SessionLapsRemain', 'int', '', 'Laps left for the leader', (r) => Math.max(0, r.laps - Math.max(0, r.order[0]?.lapsCompleted ?? 0)));
+add('SessionLapsRemainEst', 'float', '', 'Laps left, estimated from pace', (r) => Math.max(0, r.laps - (r.order[0] ? r.order[0].lapsCompleted + r.order[0].p : 0)));
+add('SessionOnJokerLap', 'bool', '', 'The player is on a joker lap', () => false);
+add('SessionJokerLapsRemain', 'int', '', 'Joker laps the player still owes', () => 0);
+add('RaceLapsLed', 'int', '', 'Laps the player has led', () => 0);
+add('PitsOpen', 'bool', '', 'The pit lane is open', (r) => r.state !== STATE.gridding);
+add('IsOnTrack', 'bool', '', 'The player is in the car and on track', (r) => !player(r).onPitRoad || player(r).v > 0);
+add('IsOnTrackCar', 'bool', '', 'The player car is in the world', () => true);
+add('IsInGarage', 'bool', '', 'The player is in the garage screen', () => false);
+add('IsReplayPlaying', 'bool', '', 'A replay is playing', () => false);
+add('IsDiskLoggingEnabled', 'bool', '', 'Telemetry disk logging is switched on', () => false);
+add('IsDiskLoggingActive', 'bool', '', 'Telemetry disk logging is writing', () => false);
+add('DisplayUnits', 'int', '', 'Units shown to the user: 0 imperial, 1 metric', () => 1);
+add('DriverMarker', 'bool', '', 'The driver pressed the marker button', () => false);
+add('PushToTalk', 'bool', '', 'The push-to-talk button is held', () => false);
+add('PaceMode', 'int', 'enum', 'Pacing state of the player car', () => 4);
+add('EnterExitReset', 'int', '', 'What the enter/exit button does: 0 enter, 1 exit, 2 reset', () => 1);
+
+// --- The player's car ----------------------------------------------------------
+add('PlayerCarIdx', 'int', '', 'Car index of the player', (r) => r.playerIdx);
+add('PlayerCarPosition', 'int', '', 'Race position of the player', (r) => player(r).position);
+add('PlayerCarClassPosition', 'int', '', 'Class position of the player', (r) => player(r).classPosition);
+add('PlayerCarClassID', 'int', '', 'Class identifier of the player car', (r) => r.field[r.playerIdx].carClass.id);
+add('PlayerCarTeamIncidentCount', 'int', '', 'Incidents of the player team', (r) => r.player.incidents);
+add('PlayerCarMyIncidentCount', 'int', '', 'Incidents of the player', (r) => r.player.incidents);
+add('PlayerCarDriverIncidentCount', 'int', '', 'Incidents of the current driver', (r) => r.player.incidents);
+add('PlayerCarWeightPenalty', 'float', 'kg', 'Success ballast of the player car', () => 0);
+add('PlayerCarPowerAdjust', 'float', '%', 'Power adjustment of the player car', () => 0);
+add('PlayerCarInPitStall', 'bool', '', 'The player car is in its pit stall', (r) => player(r).stopUntil > r.sessionTime);
+add('PlayerTrackSurface', 'int', 'enum', 'Surface under the player: 1 pit stall, 2 pit lane, 3 track', (r) => (player(r).stopUntil ? 1 : player(r).onPitRoad ? 2 : 3));
+add('OnPitRoad', 'bool', '', 'The player car is between the pit lane cones', (r) => player(r).onPitRoad);
+add('LapDist', 'float', 'm', 'Metres travelled from the line this lap', (r) => player(r).p * TRACK.length);
+add('LapDistPct', 'float', '%', 'Fraction of the lap travelled', (r) => player(r).p);
+add('LapCompleted', 'int', '', 'Laps completed by the player', (r) => player(r).lapsCompleted);
+add('LapCurrentLapTime', 'float', 's', 'Time on the current lap, estimated', (r) => lapTime(r, player(r)));
+add('LapLastLapTime', 'float', 's', 'Last lap time of the player', (r) => player(r).lastLap);
+add('LapBestLapTime', 'float', 's', 'Best lap time of the player', (r) => player(r).bestLap);
+add('LapBestLap', 'int', '', 'Lap on which the player set the best time', (r) => player(r).bestLapNum);
+add('LapDeltaToBestLap', 'float', 's', 'Time ahead (-) or behind (+) the best lap', (r) => r.player.lapDeltaBest);
+add('LapDeltaToBestLapOk', 'bool', '', 'LapDeltaToBestLap is meaningful', (r) => player(r).bestLap > 0);
+add('LapDeltaToSessionBest', 'float', 's', 'Time against the best lap of the session', (r) => r.player.lapDeltaBest + 0.4);
+add('LapDeltaToSessionBestOk', 'bool', '', 'LapDeltaToSessionBest is meaningful', (r) => player(r).bestLap > 0);
+add('LapDeltaToOptimal', 'float', 's', 'Time against the best sectors put together', (r) => r.player.lapDeltaBest + 0.2);
+add('LapDeltaToOptimalOk', 'bool', '', 'LapDeltaToOptimal is meaningful', (r) => player(r).bestLap > 0);
+add('LapSectorNum', 'int', '', 'Sector the player is in, from 0', (r) => Math.floor(player(r).p * 3));
+add('Throttle', 'float', '%', 'Throttle pedal, 0 off to 1 full', (r) => r.player.throttle);
+add('Brake', 'float', '%', 'Brake pedal, 0 off to 1 full', (r) => r.player.brake);
+add('Clutch', 'float', '%', 'Clutch engagement, 0 disengaged to 1 engaged', (r) => r.player.clutch);
+add('Handbrake', 'float', '%', 'Handbrake, 0 off to 1 full', () => 0);
+add('ThrottleRaw', 'float', '%', 'Throttle input before any assist', (r) => r.player.throttle);
+add('BrakeRaw', 'float', '%', 'Brake input before any assist', (r) => r.player.brake);
+add('ClutchRaw', 'float', '%', 'Clutch pedal position', (r) => 1 - r.player.clutch);
+add('BrakeAbsActive', 'bool', '', 'ABS is reducing brake pressure', (r) => r.player.brake > 0.85);
+add('SteeringAngle', 'float', 'rad', 'Steering wheel angle', (r) => r.player.steering);
+add('SteeringAngleMax', 'float', 'rad', 'Steering wheel angle at full lock', () => 7.85);
+add('SteeringTorque', 'float', 'N*m', 'Torque at the steering column', (r) => r.player.steering * 9.5);
+add('SteeringTorquePct', 'float', '%', 'Force feedback output as a fraction of the limit', (r) => Math.min(1, Math.abs(r.player.steering) / 2));
+add('SteeringFFBEnabled', 'bool', '', 'Force feedback is on', () => true);
+add('ShiftIndicatorPct', 'float', '%', 'Shift light, 0 none to 1 shift now', (r) => Math.max(0, Math.min(1, (r.player.rpm - 6500) / 1400)));
+add('ShiftGrindRpm', 'float', 'revs/min', 'Rpm of a grinding shift, 0 when none', () => 0);
+add('ShiftPowerPct', 'float', '%', 'Power of a shift still transmitted', () => 0);
+add('GearChar', 'char', '', 'Gear as a character: R, N or a digit', (r) => (r.player.gear === 0 ? 78 : 48 + r.player.gear));
+add('EngineWarnings', 'bitField', 'flags', 'Engine warning lights', (r) => (player(r).onPitRoad ? ENGINE_WARNINGS.pitLimiter : 0) | (r.player.waterTemp > 105 ? ENGINE_WARNINGS.waterTemp : 0));
+add('EngineStalled', 'bool', '', 'The engine has stalled', () => false);
+add('Ignition', 'bool', '', 'Ignition is on', () => true);
+add('StarterActive', 'bool', '', 'The starter motor is turning', () => false);
+add('PitLimiterOn', 'bool', '', 'Pit speed limiter engaged', (r) => player(r).onPitRoad);
+add('HeadlightsOn', 'bool', '', 'Headlights are on', () => false);
+add('WiperSpeed', 'int', '', 'Wiper setting, 0 off', () => 0);
+add('WaterTemp', 'float', 'C', 'Engine coolant temperature', (r) => r.player.waterTemp);
+add('WaterLevel', 'float', 'l', 'Engine coolant level', () => 7.6);
+add('OilTemp', 'float', 'C', 'Engine oil temperature', (r) => r.player.oilTemp);
+add('OilPress', 'float', 'bar', 'Engine oil pressure', (r) => 1.5 + r.player.rpm / 2000);
+add('OilLevel', 'float', 'l', 'Engine oil level', () => 6.2);
+add('FuelPress', 'float', 'bar', 'Fuel pressure', (r) => 4.8 + wobble(r, 3, 0.05));
+add('FuelLevelPct', 'float', '%', 'Fuel tank filling, 0 empty to 1 full', (r) => r.player.fuel / TANK_LITRES);
+add('FuelUsePerHour', 'float', 'kg/h', 'Engine fuel use at this instant', (r) => r.player.fuelUsePerHour);
+add('FuelTankCapacity', 'float', 'l', 'Size of the fuel tank', () => TANK_LITRES);
+add('ManifoldPress', 'float', 'bar', 'Engine manifold pressure', (r) => 0.3 + r.player.throttle * 0.7);
+add('Voltage', 'float', 'V', 'Battery voltage', (r) => 13.8 + wobble(r, 7, 0.05));
+add('EngineTorque', 'float', 'N*m', 'Engine torque at the crank', (r) => r.player.throttle * 520 * Math.min(1, r.player.rpm / 5000));
+add('EnginePower', 'float', 'W', 'Engine power at the crank', (r) => r.player.throttle * 520 * Math.min(1, r.player.rpm / 5000) * r.player.rpm * Math.PI / 30);
+add('Yaw', 'float', 'rad', 'Heading of the car', (r) => (player(r).p * 2 * Math.PI) % (2 * Math.PI) - Math.PI);
+add('YawNorth', 'float', 'rad', 'Heading of the car relative to north', (r) => (player(r).p * 2 * Math.PI + 0.6) % (2 * Math.PI) - Math.PI);
+add('Pitch', 'float', 'rad', 'Pitch of the car', (r) => -r.player.accelLong * 0.0012);
+add('Roll', 'float', 'rad', 'Roll of the car', (r) => r.player.accelLat * 0.0015);
+add('YawRate', 'float', 'rad/s', 'Rate of turning', (r) => player(r).v * r.player.steering / 40);
+add('PitchRate', 'float', 'rad/s', 'Rate of pitching', (r) => wobble(r, 0.7, 0.01));
+add('RollRate', 'float', 'rad/s', 'Rate of rolling', (r) => wobble(r, 0.9, 0.01));
+add('VelocityX', 'float', 'm/s', 'Velocity along the car, forward positive', (r) => player(r).v);
+add('VelocityY', 'float', 'm/s', 'Velocity across the car, left positive', (r) => player(r).v * r.player.steering * 0.01);
+add('VelocityZ', 'float', 'm/s', 'Vertical velocity, up positive', (r) => wobble(r, 0.5, 0.02));
+add('LongAccel', 'float', 'm/s^2', 'Longitudinal acceleration, gravity included', (r) => r.player.accelLong);
+add('LatAccel', 'float', 'm/s^2', 'Lateral acceleration, gravity included', (r) => r.player.accelLat);
+add('VertAccel', 'float', 'm/s^2', 'Vertical acceleration, gravity included', (r) => 9.81 + wobble(r, 0.4, 0.3));
+add('LongAccelSamples', 'float', 'm/s^2', 'Longitudinal acceleration at 6 samples per frame', (r) => new Array(SAMPLES_PER_FRAME).fill(r.player.accelLong), SAMPLES_PER_FRAME);
+add('LatAccelSamples', 'float', 'm/s^2', 'Lateral acceleration at 6 samples per frame', (r) => new Array(SAMPLES_PER_FRAME).fill(r.player.accelLat), SAMPLES_PER_FRAME);
+add('VertAccelSamples', 'float', 'm/s^2', 'Vertical acceleration at 6 samples per frame', (r) => new Array(SAMPLES_PER_FRAME).fill(9.81), SAMPLES_PER_FRAME);
+add('SteeringTorqueSamples', 'float', 'N*m', 'Steering column torque at 6 samples per frame', (r) => new Array(SAMPLES_PER_FRAME).fill(r.player.steering * 9.5), SAMPLES_PER_FRAME);
+add('BrakeBias', 'float', '%', 'Share of braking force at the front', () => 0.545);
+add('TractionControl', 'int', '', 'Traction control setting, 0 off', () => 4);
+add('AbsSetting', 'int', '', 'ABS setting, 0 off', () => 3);
+add('EngineMap', 'int', '', 'Engine map in use', () => 1);
+add('AntiRollFront', 'float', '', 'Front anti-roll bar setting', () => 3);
+add('AntiRollRear', 'float', '', 'Rear anti-roll bar setting', () => 2);
+add('ThrottleShape', 'int', '', 'Throttle map setting', () => 2);
+add('FrontFlapAngle', 'float', 'deg', 'Front aero flap angle', () => 4);
+add('RearWingAngle', 'float', 'deg', 'Rear wing angle', () => 7.5);
+add('OdometerDistance', 'double', 'm', 'Distance the player car has covered', (r) => (Math.max(0, player(r).lapsCompleted) + player(r).p) * TRACK.length + 28000);
+
+// --- Each corner of the player's car -------------------------------------
+CORNERS.forEach((corner, i) => {
+  const front = i < 2;
+  const side = i % 2 === 0 ? 1 : -1; // left corners load in right turns
+  const temp = (r, offset) => r.player.tireTemp[i] + offset + r.player.accelLat * side * 0.3;
+  add(`TireTempInner${corner}`, 'float', 'C', `Tyre surface temperature, inner edge, ${corner}`, (r) => temp(r, 6));
+  add(`TireTempMiddle${corner}`, 'float', 'C', `Tyre surface temperature, middle, ${corner}`, (r) => temp(r, 2));
+  add(`TireTempOuter${corner}`, 'float', 'C', `Tyre surface temperature, outer edge, ${corner}`, (r) => temp(r, -3));
+  add(`TireCarcassTemp${corner}`, 'float', 'C', `Tyre carcass temperature, ${corner}`, (r) => r.player.tireTemp[i] - 4);
+  add(`TirePressure${corner}`, 'float', 'kPa', `Tyre pressure, hot, ${corner}`, (r) => 140 + (r.player.tireTemp[i] - 40) * 0.45);
+  add(`TireColdPressure${corner}`, 'float', 'kPa', `Tyre pressure set cold, ${corner}`, () => 140);
+  add(`TireWear${corner}`, 'float', '%', `Tyre tread remaining, 1 new, ${corner}`, (r) => r.player.tireWear[i]);
+  add(`TireLoad${corner}`, 'float', 'N', `Vertical load on the tyre, ${corner}`, (r) => 3200 + (front ? -1 : 1) * r.player.accelLong * 60 + side * r.player.accelLat * 80);
+  add(`TireSlipRatio${corner}`, 'float', '%', `Longitudinal slip of the tyre, ${corner}`, (r) => r.player.accelLong * 0.004);
+  add(`TireSlipAngle${corner}`, 'float', 'rad', `Slip angle of the tyre, ${corner}`, (r) => r.player.accelLat * 0.004);
+  add(`BrakeTemp${corner}`, 'float', 'C', `Brake disc temperature, ${corner}`, (r) => r.player.brakeTemp[i]);
+  add(`BrakeLinePress${corner}`, 'float', 'bar', `Brake line pressure, ${corner}`, (r) => r.player.brake * (front ? 90 : 70));
+  add(`WheelSpeed${corner}`, 'float', 'rad/s', `Wheel rotation speed, ${corner}`, (r) => player(r).v / 0.34);
+  add(`ShockDefl${corner}`, 'float', 'm', `Damper deflection, ${corner}`, (r) => 0.04 + wobble(r, 0.3, 0.004, i));
+  add(`ShockVel${corner}`, 'float', 'm/s', `Damper velocity, ${corner}`, (r) => wobble(r, 0.3, 0.08, i));
+  add(`RideHeight${corner}`, 'float', 'm', `Ride height at the wheel, ${corner}`, (r) => 0.06 - player(r).v * 0.0002 + wobble(r, 0.3, 0.002, i));
+});
+add('ShockDeflSamplesLF', 'float', 'm', 'Damper deflection at 6 samples per frame, LF', (r) => new Array(SAMPLES_PER_FRAME).fill(0.04 + wobble(r, 0.3, 0.004)), SAMPLES_PER_FRAME);
+add('ShockDeflSamplesRF', 'float', 'm', 'Damper deflection at 6 samples per frame, RF', (r) => new Array(SAMPLES_PER_FRAME).fill(0.04 + wobble(r, 0.3, 0.004, 1)), SAMPLES_PER_FRAME);
+
+// --- Every car, by car index ---------------------------------------------
+add('CarIdxLap', 'int', '', 'Laps started by each car', (r) => perCar(r, -1, (c) => c.lap), CAR_SLOTS);
+add('CarIdxLapDistPct', 'float', '%', 'Fraction of the lap travelled by each car', (r) => perCar(r, -1, (c) => c.p), CAR_SLOTS);
+add('CarIdxSpeed', 'float', 'm/s', 'Speed of each car', (r) => perCar(r, 0, (c) => c.v), CAR_SLOTS);
+add('CarIdxGear', 'int', '', 'Gear of each car', (r) => perCar(r, -1, (c) => (c.idx === r.playerIdx ? r.player.gear : c.v > 1 ? Math.min(6, 1 + Math.floor(c.v / 13)) : 0)), CAR_SLOTS);
+add('CarIdxRPM', 'float', 'revs/min', 'Engine rpm of each car', (r) => perCar(r, -1, (c) => (c.idx === r.playerIdx ? r.player.rpm : c.v > 1 ? 5200 + (c.v % 13) * 200 : 1100)), CAR_SLOTS);
+add('CarIdxSteer', 'float', 'rad', 'Steering angle of each car', (r) => perCar(r, 0, () => 0), CAR_SLOTS);
+add('CarIdxClass', 'int', '', 'Class identifier of each car', (r) => perCar(r, 0, (c) => r.field[c.idx].carClass.id), CAR_SLOTS);
+add('CarIdxClassLetter', 'char', '', 'Letter of the class of each car', (r) => perCar(r, 0, (c) => 64 + r.field[c.idx].carClass.id), CAR_SLOTS);
+add('CarIdxTrackSurface', 'int', 'enum', 'Surface of each car: -1 absent, 1 stall, 2 pit lane, 3 track', (r) => perCar(r, -1, (c) => (c.stopUntil ? 1 : c.onPitRoad ? 2 : 3)), CAR_SLOTS);
+add('CarIdxEstTime', 'float', 's', 'Estimated time of each car from the line', (r) => perCar(r, 0, (c) => c.p * (c.bestLap > 0 ? c.bestLap : 86)), CAR_SLOTS);
+add('CarIdxGapToLeader', 'float', 's', 'Time behind the race leader, by car index', (r) => perCar(r, 0, (c) => gapToLeader(r, c)), CAR_SLOTS);
+add('CarIdxSessionFlags', 'bitField', 'flags', 'Flags shown to each car', (r) => perCar(r, 0, () => sessionFlags(r)), CAR_SLOTS);
+add('CarIdxPitStops', 'int', '', 'Pit stops made by each car', (r) => perCar(r, 0, (c) => c.pitStops), CAR_SLOTS);
+add('CarIdxInPitStall', 'bool', '', 'Car is stopped in its pit stall', (r) => perCar(r, false, (c) => c.stopUntil > r.sessionTime), CAR_SLOTS);
+add('CarIdxFinished', 'bool', '', 'Car has taken the checkered flag', (r) => perCar(r, false, (c) => c.finished), CAR_SLOTS);
+add('CarIdxTireCompound', 'int', '', 'Tyre compound fitted to each car', (r) => perCar(r, -1, () => 0), CAR_SLOTS);
+add('CarIdxFastRepairsUsed', 'int', '', 'Fast repairs used by each car', (r) => perCar(r, 0, () => 0), CAR_SLOTS);
+add('CarIdxPaceLine', 'int', '', 'Pace line of each car under caution, -1 none', (r) => perCar(r, -1, () => -1), CAR_SLOTS);
+add('CarIdxPaceRow', 'int', '', 'Pace row of each car under caution, -1 none', (r) => perCar(r, -1, () => -1), CAR_SLOTS);
+add('CarIdxP2PStatus', 'bool', '', 'Push-to-pass is active on each car', (r) => perCar(r, false, () => false), CAR_SLOTS);
+add('CarIdxP2PCount', 'int', '', 'Push-to-pass uses left for each car', (r) => perCar(r, -1, () => -1), CAR_SLOTS);
+add('CarIdxLapDeltaToLeader', 'float', '', 'Laps behind the race leader, by car index', (r) => perCar(r, 0, (c) => (r.order[0] ? r.order[0].lapsCompleted - c.lapsCompleted : 0)), CAR_SLOTS);
+
+// --- Weather and track ------------------------------------------------------
+add('AirDensity', 'float', 'kg/m^3', 'Density of the air at start/finish line', (r) => r.weather.pressure / (287.05 * (r.weather.airTemp + 273.15)));
+add('AirPressure', 'float', 'Pa', 'Air pressure at start/finish line', (r) => r.weather.pressure);
+add('RelativeHumidity', 'float', '%', 'Relative humidity at start/finish line', (r) => r.weather.humidity);
+add('FogLevel', 'float', '%', 'Fog level at start/finish line', () => 0);
+add('Precipitation', 'float', '%', 'Rain intensity at start/finish line', () => 0);
+add('TrackWetness', 'int', 'enum', 'Track wetness: 1 dry to 7 flooded', () => 1);
+add('TrackRubberLevel', 'float', '%', 'Rubber laid down on the racing line', (r) => Math.min(1, 0.3 + r.sessionTime / 20000));
+add('TrackTempCrew', 'float', 'C', 'Track temperature measured by the crew', (r) => r.weather.trackTemp - 0.6);
+add('WeatherDynamic', 'bool', '', 'Weather changes over the session', () => true);
+add('WeatherDeclaredWet', 'bool', '', 'Race control has declared the session wet', () => false);
+add('SolarAltitude', 'float', 'rad', 'Height of the sun above the horizon', (r) => 0.9 - r.sessionTime / 86400);
+add('SolarAzimuth', 'float', 'rad', 'Direction of the sun from north', (r) => 3.4 + r.sessionTime / 13750);
+add('DewPoint', 'float', 'C', 'Dew point at start/finish line', (r) => r.weather.airTemp - (1 - r.weather.humidity) * 20);
+
+// --- Pit service ----------------------------------------------------------
+add('PitSvcFlags', 'bitField', 'flags', 'Pit service asked for: tyres, fuel, windscreen, repair', () => 0x1f);
+add('PitSvcFuel', 'float', 'l', 'Fuel to add at the next stop', (r) => Math.max(0, (r.laps - Math.max(0, player(r).lapsCompleted)) * 2.9 - r.player.fuel));
+add('PitSvcTireCompound', 'int', '', 'Tyre compound for the next stop', () => 0);
+CORNERS.forEach((corner) => {
+  add(`PitSvcPressure${corner}`, 'float', 'kPa', `Cold pressure for the next tyre, ${corner}`, () => 140);
+});
+add('PitRepairLeft', 'float', 's', 'Mandatory repair time left', () => 0);
+add('PitOptRepairLeft', 'float', 's', 'Optional repair time left', () => 0);
+add('PitstopActive', 'bool', '', 'The pit crew is working on the player car', (r) => player(r).stopUntil > r.sessionTime);
+add('PitstopTimeLeft', 'float', 's', 'Seconds until the stop is done', (r) => Math.max(0, player(r).stopUntil - r.sessionTime));
+add('PitSvcStatus', 'int', 'enum', 'Pit service state: 0 none, 1 in progress, 2 complete', (r) => (player(r).stopUntil > r.sessionTime ? 1 : 0));
+add('PitSpeedLimit', 'float', 'm/s', 'Speed limit in the pit lane', () => TRACK.pitSpeedLimit);
+add('PitEntryDist', 'float', 'm', 'Distance to the pit entry', (r) => ((TRACK.pitEntry - player(r).p + 1) % 1) * TRACK.length);
+add('FastRepairAvailable', 'int', '', 'Fast repairs the player may still use', () => 1);
+add('FastRepairUsed', 'int', '', 'Fast repairs the player has used', () => 0);
+add('TireSetsAvailable', 'int', '', 'Tyre sets the player may still fit', () => 6);
+add('TireSetsUsed', 'int', '', 'Tyre sets the player has fitted', (r) => 1 + player(r).pitStops);
+add('PitSvcNote', 'char', '', 'Short note for the crew', () => PIT_NOTE, 32);
+
+// --- Camera, replay and radio -------------------------------------------
+add('CamCarIdx', 'int', '', 'Car the camera follows', (r) => r.playerIdx);
+add('CamCameraNumber', 'int', '', 'Camera in use within its group', () => 1);
+add('CamGroupNumber', 'int', '', 'Camera group in use', () => 9);
+add('CamCameraState', 'bitField', 'flags', 'Camera tool state', () => 0x4);
+add('CamFieldOfView', 'float', 'deg', 'Field of view of the camera', () => 75);
+add('ReplayFrameNum', 'int', '', 'Frame of the replay being shown', (r) => r.tick);
+add('ReplayFrameNumEnd', 'int', '', 'Frames from the end of the replay', () => 1);
+add('ReplayPlaySpeed', 'int', '', 'Replay speed factor', () => 1);
+add('ReplayPlaySlowMotion', 'bool', '', 'Replay speed is a slow-motion divisor', () => false);
+add('ReplaySessionTime', 'double', 's', 'Session time of the replay frame', (r) => r.sessionTime);
+add('ReplaySessionNum', 'int', '', 'Session of the replay frame', (r) => r.sessionNum);
+add('RadioTransmitCarIdx', 'int', '', 'Car whose driver is talking, -1 none', (r) => (Math.floor(r.sessionTime / 20) % 7 === 3 ? 0 : -1));
+add('RadioTransmitRadioIdx', 'int', '', 'Radio the driver is talking on', () => 0);
+add('RadioTransmitFrequencyIdx', 'int', '', 'Frequency the driver is talking on', () => 0);
+
+// --- The host machine -------------------------------------------------------
+add('FrameRate', 'float', 'fps', 'Frames drawn per second', (r) => 118 + wobble(r, 5, 4));
+add('CpuUsageFG', 'float', '%', 'Busiest core, foreground thread', (r) => 0.42 + wobble(r, 9, 0.04));
+add('CpuUsageBG', 'float', '%', 'Busiest core, background threads', (r) => 0.28 + wobble(r, 11, 0.03));
+add('GpuUsage', 'float', '%', 'Share of the graphics processor in use', (r) => 0.66 + wobble(r, 6, 0.05));
+add('ChanAvgLatency', 'float', 's', 'Network latency to the race server', (r) => 0.031 + wobble(r, 13, 0.002));
+add('ChanLatency', 'float', 's', 'Network latency of the last packet', (r) => 0.031 + wobble(r, 2, 0.004));
+add('ChanQuality', 'float', '%', 'Quality of the link to the server', () => 1);
+add('ChanPartnerQuality', 'float', '%', 'Quality of the server link to us', () => 1);
+add('ChanClockSkew', 'float', 's', 'Clock difference to the server', () => 0.0004);
+add('MemPageFaultSec', 'float', '', 'Memory page faults per second', (r) => Math.max(0, 20 + wobble(r, 4, 15)));
+add('MemSoftPageFaultSec', 'float', '', 'Soft page faults per second', (r) => Math.max(0, 800 + wobble(r, 3, 200)));
+add('VidCapEnabled', 'bool', '', 'Video capture is switched on', () => false);
+add('VidCapActive', 'bool', '', 'Video capture is recording', () => false);
+add('LoadNumTextures', 'bool', '', 'Textures are loading', () => false);
+add('DriverChangeLock', 'bool', '', 'A driver change is locked in', () => false);
+add('OkToReloadTextures', 'bool', '', 'Textures may be reloaded now', () => true);
+
+// --- Player-car controls of the cockpit -------------------------------
+for (let button = 1; button <= 4; button++) {
+  add(`DashPage${button}`, 'int', '', `Page shown on dash display ${button}`, () => button - 1);
+}
+add('DashLightBits', 'bitField', 'flags', 'Dash lights lit', (r) => (r.player.rpm > 7600 ? 0x7 : r.player.rpm > 7000 ? 0x3 : 0));
+add('DrsStatus', 'int', 'enum', 'Drag reduction system: 0 off, 1 detected, 2 available, 3 open', () => 0);
+add('BoostLevel', 'float', 'bar', 'Turbo boost pressure', (r) => r.player.throttle * 1.2);
+add('HybridDeployPct', 'float', '%', 'Hybrid energy deployed', () => 0);
+add('HybridStoragePct', 'float', '%', 'Hybrid energy stored', () => 0);
+
+function byteLength(text) {
+  return Buffer.byteLength(text, 'utf8');
+}
+
+// Layout records for the publisher: the fields the block describes.
+function variableRecords() {
+  return catalogue.map(({ name, description, unit, type, count }) => ({ name, description, unit, type, count }));
+}
+
+// Every variable's value for the race as it stands, in catalogue order.
+function catalogueValues(race) {
+  return catalogue.map((entry) => entry.get(race));
+}
+
+module.exports = { catalogue, variableRecords, catalogueValues, byteLength, CAR_SLOTS, SESSION_FLAGS };

@@ -1,0 +1,113 @@
+'use strict';
+// A published block that is written like the simulator's: each frame fills
+// the next of the rotating data buffers completely and only then raises that
+// buffer's tick count, so a reader that takes the buffer with the greatest
+// tick count never takes a half-written one.
+
+const { publish, HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, TYPE_WIDTHS, valueOffset } = require('../publisher');
+
+const BUFFERS = 4;
+
+// Turns any value into one the element's type can hold, so that a value of
+// the wrong kind (from a damaged recording, say) is written, not thrown.
+function elementValue(code, value) {
+  const n = typeof value === 'boolean' ? Number(value) : typeof value === 'number' ? value : 0;
+  switch (code) {
+    case 0: return (n << 24) >> 24;
+    case 1: return n ? 1 : 0;
+    case 2: case 3: return n | 0;
+    case 4: case 5: return n;
+    default: return 0;
+  }
+}
+
+function writeElementAt(bytes, code, offset, value) {
+  const n = elementValue(code, value);
+  switch (code) {
+    case 0: bytes.writeInt8(n, offset); break;
+    case 2: case 3: bytes.writeInt32LE(n, offset); break;
+    case 4: bytes.writeFloatLE(n, offset); break;
+    case 5: bytes.writeDoubleLE(n, offset); break;
+    default: bytes[offset] = n; break;
+  }
+}
+
+// Publishes `variables` ({name, description, unit, type, count}) with
+// `sessionInfo` and returns the writer. Throws the publisher's error when a
+// block exists already.
+function openLiveBlock({ variables, sessionInfo = '', sessionCapacity = 0, connected = true, replace = false }) {
+  const block = publish({
+    status: connected ? 1 : 0,
+    buffers: BUFFERS,
+    tickCounts: new Array(BUFFERS).fill(0),
+    variables,
+    sessionInfo,
+    sessionCapacity,
+  }, { replace });
+  const { plan } = block;
+  let tick = 0;
+  let session = sessionInfo;
+  let open = true;
+
+  let tickView = null;
+  const ticks = () => {
+    if (!tickView || tickView.buffer !== block.bytes.buffer) {
+      tickView = new Int32Array(block.bytes.buffer, block.bytes.byteOffset, (HEADER_SIZE + DESCRIPTOR_SIZE * BUFFERS) / 4);
+    }
+    return tickView;
+  };
+
+  function writeValue(bytes, buffer, index, value) {
+    const v = plan.variables[index];
+    const width = TYPE_WIDTHS[v.type] ?? 1;
+    const start = valueOffset(plan, buffer, index);
+    const count = Math.max(v.count, 1);
+    if (Array.isArray(value)) {
+      for (let i = 0; i < count; i++) writeElementAt(bytes, v.type, start + width * i, i < value.length ? value[i] : 0);
+    } else if (value === undefined || value === null) {
+      bytes.fill(0, start, start + width * count);
+    } else {
+      for (let i = 0; i < count; i++) writeElementAt(bytes, v.type, start + width * i, value);
+    }
+  }
+
+  return {
+    plan,
+    get tick() { return tick; },
+    // `values[i]` is the value of variable i: a scalar (repeated over its
+    // count), an array, or undefined/null for zero bytes.
+    writeFrame(values) {
+      if (!open) return;
+      const next = tick + 1;
+      const buffer = next % BUFFERS;
+      const { bytes } = block;
+      for (let i = 0; i < plan.variables.length; i++) writeValue(bytes, buffer, i, values[i]);
+      // An atomic store keeps the tick count behind the values it announces.
+      Atomics.store(ticks(), (HEADER_SIZE + DESCRIPTOR_SIZE * buffer) / 4, next | 0);
+      tick = next;
+    },
+    setSessionInfo(text) {
+      if (!open || text === session) return;
+      const bytes = Buffer.from(text, 'utf8');
+      if (bytes.length > plan.sessionCapacity) throw new RangeError('session text exceeds its region');
+      // The length goes last, after the text and the zeros behind it.
+      block.bytes.fill(0, plan.sessionInfoOffset + bytes.length, plan.sessionInfoOffset + plan.sessionCapacity);
+      bytes.copy(block.bytes, plan.sessionInfoOffset);
+      block.bytes.writeInt32LE(bytes.length, HEADER.sessionInfoLength);
+      session = text;
+    },
+    setConnected(connected) {
+      if (open) block.bytes[HEADER.status] = connected ? 1 : 0;
+    },
+    // Clears the connected bit first, so a reader still attached to the
+    // removed block sees the simulator go.
+    close() {
+      if (!open) return;
+      block.bytes[HEADER.status] = 0;
+      open = false;
+      block.remove();
+    },
+  };
+}
+
+module.exports = { openLiveBlock, elementValue, BUFFERS };

@@ -1,0 +1,100 @@
+'use strict';
+// The simulator stand-in: a race published as a live telemetry block, one
+// frame every 1/hz seconds, with a session text that is rewritten as the
+// results change. Runs on the caller's event loop.
+
+const { createRace, stepRace } = require('./race');
+const { variableRecords, catalogueValues } = require('./catalogue');
+const { sessionText } = require('./session-text');
+const { openLiveBlock } = require('./live-block');
+
+const SESSION_REWRITE_SECONDS = 5;
+const MIN_SESSION_CAPACITY = 512 * 1024;
+
+function checkOptions({ hz, cars, duration, laps }) {
+  if (!(Number.isFinite(hz) && hz >= 1 && hz <= 1000)) throw new RangeError('hz must be a number from 1 to 1000');
+  if (!(Number.isInteger(cars) && cars >= 1 && cars <= 64)) throw new RangeError('cars must be a whole number from 1 to 64');
+  if (duration !== undefined && !(Number.isFinite(duration) && duration > 0)) throw new RangeError('duration must be a number of seconds above 0');
+  if (!(Number.isInteger(laps) && laps >= 1)) throw new RangeError('laps must be a whole number from 1');
+}
+
+// Starts publishing. Options: hz (60), cars (24), duration (seconds, none),
+// disconnected (false), laps (15), seed (1), replace (false: objects that a
+// crashed run left behind are an error). Returns { stop(), done, race,
+// block }: `done` settles when the stand-in stops, by stop(), at the end of
+// `duration` or on an error, after its objects are removed.
+function startSimulator(options = {}) {
+  const settings = { hz: 60, cars: 24, laps: 15, seed: 1, disconnected: false, replace: false, ...options };
+  checkOptions(settings);
+  const race = createRace(settings);
+  const text = sessionText(race);
+  const block = openLiveBlock({
+    variables: variableRecords(),
+    sessionInfo: text,
+    sessionCapacity: Math.max(MIN_SESSION_CAPACITY, Buffer.byteLength(text) * 4),
+    connected: !settings.disconnected,
+    replace: settings.replace,
+  });
+  const dt = 1 / settings.hz;
+  const period = 1000 / settings.hz;
+  let timer = null;
+  let stopped = false;
+  let settle;
+  const done = new Promise((resolve, reject) => { settle = { resolve, reject }; });
+  let written = { lapEvents: race.lapEvents, state: race.state, sessionNum: race.sessionNum, at: 0 };
+
+  block.writeFrame(catalogueValues(race));
+  let startedAt = performance.now();
+  let frames = 0;
+
+  function rewriteSession() {
+    const changed = race.state !== written.state || race.sessionNum !== written.sessionNum;
+    const due = race.lapEvents !== written.lapEvents && race.sessionTime - written.at >= SESSION_REWRITE_SECONDS;
+    if (!changed && !due) return;
+    const next = sessionText(race);
+    // A text that outgrew its region keeps the last one that fitted.
+    if (Buffer.byteLength(next) <= block.plan.sessionCapacity) block.setSessionInfo(next);
+    written = { lapEvents: race.lapEvents, state: race.state, sessionNum: race.sessionNum, at: race.sessionTime };
+  }
+
+  function frame() {
+    timer = null;
+    try {
+      stepRace(race, dt);
+      block.writeFrame(catalogueValues(race));
+      rewriteSession();
+    } catch (error) {
+      finish(error);
+      return;
+    }
+    frames += 1;
+    const now = performance.now();
+    if (settings.duration !== undefined && frames * dt >= settings.duration) {
+      finish();
+      return;
+    }
+    // Frames keep to the clock; after a long stall the clock starts anew
+    // rather than rushing out the frames it missed.
+    let due = startedAt + frames * period;
+    if (now - due > 1000) {
+      startedAt = now - frames * period;
+      due = now;
+    }
+    timer = setTimeout(frame, Math.max(0, due - now));
+  }
+
+  function finish(error) {
+    if (stopped) return;
+    stopped = true;
+    if (timer) clearTimeout(timer);
+    timer = null;
+    block.close();
+    if (error) settle.reject(error);
+    else settle.resolve({ frames });
+  }
+
+  timer = setTimeout(frame, period);
+  return { stop: () => finish(), done, race, block, settings };
+}
+
+module.exports = { startSimulator };
