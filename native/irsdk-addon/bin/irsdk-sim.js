@@ -1,0 +1,123 @@
+#!/usr/bin/env node
+'use strict';
+// irsdk-sim: publishes a live telemetry block that stands in for the
+// simulator, from a made-up race or from a recording.
+
+const { startSimulator } = require('../lib/sim/simulator');
+const { startReplay } = require('../lib/sim/replay');
+const { RecordingError } = require('../lib/recording');
+const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+
+const USAGE = `Usage: irsdk-sim [options]
+       irsdk-sim --replay FILE [--loop] [--speed X]
+
+Publishes a live telemetry block under the simulator's names, so dashboards
+can be developed and tested without the simulator. Runs until Ctrl-C.
+
+  --hz N          frames per second (default 60)
+  --cars N        cars in the field, 1 to 64 (default 24)
+  --duration S    stop after S seconds
+  --disconnected  publish with the connected bit clear
+  --replay FILE   publish a recording made by irsdk-record instead
+  --loop          with --replay: start again at the end
+  --speed X       with --replay: play X times as fast (default 1)
+  --replace       take over objects that a crashed run left behind
+                  (not on Windows)
+  --quiet         print nothing but errors
+  -h, --help      show this help
+`;
+
+const FLAGS = {
+  hz: { type: 'string' },
+  cars: { type: 'string' },
+  duration: { type: 'string' },
+  disconnected: { type: 'boolean' },
+  replay: { type: 'string' },
+  loop: { type: 'boolean' },
+  speed: { type: 'string' },
+  replace: { type: 'boolean' },
+  quiet: { type: 'boolean' },
+  help: { type: 'boolean', short: 'h' },
+};
+
+const EXISTS_HINT = 'the simulator or another stand-in is running; stop it first' +
+  (process.platform === 'win32' ? '.' : ' (or, if a crashed run left it behind, start with --replace).');
+
+function options(argv) {
+  const values = parseFlags(argv, FLAGS);
+  if (values.help) return { help: true };
+  const duration = numberFlag(values, 'duration', { above: 0, max: 1e7 });
+  if (values.replay !== undefined) {
+    for (const flag of ['hz', 'cars', 'disconnected']) {
+      if (values[flag] !== undefined) throw new UsageError(`--${flag} cannot be used with --replay`);
+    }
+    if (duration !== undefined) throw new UsageError('--duration cannot be used with --replay');
+    return {
+      replay: values.replay,
+      loop: values.loop === true,
+      speed: numberFlag(values, 'speed', { fallback: 1, above: 0, max: 1000 }),
+      replace: values.replace === true,
+      quiet: values.quiet === true,
+    };
+  }
+  for (const flag of ['loop', 'speed']) {
+    if (values[flag] !== undefined) throw new UsageError(`--${flag} needs --replay`);
+  }
+  return {
+    hz: numberFlag(values, 'hz', { fallback: 60, min: 1, max: 1000 }),
+    cars: numberFlag(values, 'cars', { fallback: 24, min: 1, max: 64, integer: true }),
+    duration,
+    disconnected: values.disconnected === true,
+    replace: values.replace === true,
+    quiet: values.quiet === true,
+  };
+}
+
+function explain(error) {
+  if (/already exists/.test(error.message)) return new Error(`${error.message.replace(/^create\w+: /, '')}: ${EXISTS_HINT}`);
+  return error;
+}
+
+async function main(argv) {
+  const settings = options(argv);
+  if (settings.help) {
+    process.stdout.write(USAGE);
+    return 0;
+  }
+  const say = (text) => { if (!settings.quiet) process.stdout.write(`irsdk-sim: ${text}\n`); };
+  let running;
+  try {
+    if (settings.replay !== undefined) {
+      running = await startReplay({ file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace });
+      const { summary } = running;
+      if (summary.cut !== null) {
+        process.stderr.write(`irsdk-sim: ${settings.replay} was cut short; replaying up to line ${summary.cut}\n`);
+      }
+      say(`replaying ${summary.frames} frames (${summary.duration.toFixed(1)} s) of ${settings.replay}` +
+        `${settings.loop ? ' in a loop' : ''}${settings.speed !== 1 ? ` at ${settings.speed}x` : ''}; Ctrl-C to stop`);
+    } else {
+      running = startSimulator(settings);
+      say(`publishing ${running.block.plan.variables.length} variables for ${settings.cars} cars at ${settings.hz} Hz` +
+        `${settings.disconnected ? ', not connected' : ''}; ${settings.duration ? `for ${settings.duration} s` : 'Ctrl-C to stop'}`);
+    }
+  } catch (error) {
+    if (error instanceof RecordingError) {
+      process.stderr.write(`irsdk-sim: ${error.message}\n`);
+      return 3;
+    }
+    throw explain(error);
+  }
+  const removeSignals = onExitSignal(() => running.stop());
+  // Whatever ends the process, the objects go with it.
+  const onExit = () => running.stop();
+  process.on('exit', onExit);
+  try {
+    await running.done;
+  } finally {
+    removeSignals();
+  }
+  say('stopped; the telemetry block is removed');
+  return 0;
+}
+
+runCommand('irsdk-sim', USAGE, main);

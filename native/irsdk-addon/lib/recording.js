@@ -1,0 +1,289 @@
+'use strict';
+// The recording file: newline-delimited JSON, gzip-compressed. The first
+// line names the format and its version, the second holds the variable
+// catalogue; then come session texts, status changes and frames in the
+// order they were seen, and an end line when the recorder closed the file.
+// Numbers JSON cannot hold (NaN, the infinities, -0) are written as strings.
+
+const fs = require('node:fs');
+const zlib = require('node:zlib');
+const { StringDecoder } = require('node:string_decoder');
+
+const FORMAT = 'irsdk-telemetry-recording';
+const VERSION = 1;
+
+const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
+const SCALAR_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp', 'TrackTemp', 'WindVel', 'WindDir', 'Skies'];
+const ARRAY_VALUES = ['CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime', 'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition'];
+const SNAPSHOT_NAMES = [...CAR_VALUES, ...SCALAR_VALUES, ...ARRAY_VALUES];
+const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double', 'unknown'];
+const TEXT_WIDTHS = { name: 32, description: 64, unit: 32 };
+// Bounds that keep a hostile catalogue from asking for a block of any size.
+const MAX_VARIABLES = 100000;
+const MAX_COUNT = 1 << 20;
+const MAX_SESSION_BYTES = 64 * 1024 * 1024;
+
+class RecordingError extends Error {}
+
+const SPECIAL = { NaN, Infinity, '-Infinity': -Infinity, '-0': -0 };
+
+function encodeNumber(value) {
+  if (typeof value !== 'number') return value;
+  if (Number.isNaN(value)) return 'NaN';
+  if (value === Infinity) return 'Infinity';
+  if (value === -Infinity) return '-Infinity';
+  if (Object.is(value, -0)) return '-0';
+  return value;
+}
+
+function encodeData(data) {
+  const out = {};
+  for (const [name, value] of Object.entries(data)) {
+    out[name] = Array.isArray(value) ? value.map(encodeNumber) : encodeNumber(value);
+  }
+  return out;
+}
+
+// --- Writing -------------------------------------------------------------
+
+// Opens FILE for a new recording. Lines are compressed as they come; flush()
+// makes everything written so far readable from the file, so a recorder
+// that dies loses at most what came after its last flush.
+function createRecordingWriter(file, { catalogue, created = new Date() }) {
+  const output = fs.createWriteStream(file);
+  const gzip = zlib.createGzip();
+  gzip.pipe(output);
+  let failure = null;
+  const onError = (error) => { failure = failure ?? error; };
+  output.on('error', onError);
+  gzip.on('error', onError);
+  let frames = 0;
+  const line = (record) => {
+    if (!failure) gzip.write(`${JSON.stringify(record)}\n`);
+  };
+  line({ format: FORMAT, version: VERSION, created: created.toISOString() });
+  line({ type: 'catalogue', variables: catalogue.map(({ name, description, unit, count, type }) => ({ name, description, unit, count, type })) });
+  return {
+    get frames() { return frames; },
+    get error() { return failure; },
+    session(t, text) { line({ type: 'session', t, text }); },
+    status(t, connected) { line({ type: 'status', t, connected }); },
+    frame(t, snapshot) {
+      line({ type: 'frame', t, timestamp: snapshot.timestamp, data: encodeData(snapshot.data) });
+      frames += 1;
+    },
+    flush() {
+      return new Promise((resolve) => (failure ? resolve() : gzip.flush(zlib.constants.Z_SYNC_FLUSH, resolve)));
+    },
+    // Writes the end line and waits until the file is closed.
+    close(t) {
+      line({ type: 'end', t, frames });
+      return new Promise((resolve, reject) => {
+        const finish = () => (failure ? reject(failure) : resolve({ frames }));
+        if (output.closed) finish();
+        else output.once('close', finish);
+        gzip.end();
+      });
+    },
+  };
+}
+
+// --- Reading -------------------------------------------------------------
+
+function fail(file, line, message) {
+  throw new RecordingError(line ? `${file}: line ${line}: ${message}` : `${file}: ${message}`);
+}
+
+const isTime = (t) => typeof t === 'number' && Number.isFinite(t) && t >= 0;
+const decodeNumber = (value) => (typeof value === 'string' && value in SPECIAL ? SPECIAL[value] : value);
+
+function decodeData(file, line, data) {
+  if (typeof data !== 'object' || data === null || Array.isArray(data)) fail(file, line, 'frame data is not an object');
+  const out = {};
+  for (const [name, raw] of Object.entries(data)) {
+    if (CAR_VALUES.includes(name)) {
+      const value = decodeNumber(raw);
+      if (value !== null && typeof value !== 'number') fail(file, line, `${name} is not a number or null`);
+      out[name] = value;
+    } else if (SCALAR_VALUES.includes(name)) {
+      const value = decodeNumber(raw);
+      if (typeof value !== 'number') fail(file, line, `${name} is not a number`);
+      out[name] = value;
+    } else if (ARRAY_VALUES.includes(name)) {
+      if (!Array.isArray(raw)) fail(file, line, `${name} is not an array`);
+      out[name] = raw.map((element) => {
+        const value = decodeNumber(element);
+        if (value !== null && typeof value !== 'number' && typeof value !== 'boolean') {
+          fail(file, line, `${name} holds an element that is not a number, boolean or null`);
+        }
+        return value;
+      });
+    } else {
+      fail(file, line, `frame data holds an unknown value ${JSON.stringify(name)}`);
+    }
+  }
+  return out;
+}
+
+function checkCatalogue(file, line, record) {
+  if (!Array.isArray(record.variables)) fail(file, line, 'the catalogue has no list of variables');
+  if (record.variables.length > MAX_VARIABLES) fail(file, line, `the catalogue lists more than ${MAX_VARIABLES} variables`);
+  record.variables.forEach((variable, i) => {
+    const where = `catalogue entry ${i}`;
+    if (typeof variable !== 'object' || variable === null) fail(file, line, `${where} is not an object`);
+    for (const [field, width] of Object.entries(TEXT_WIDTHS)) {
+      if (typeof variable[field] !== 'string') fail(file, line, `${where} has no ${field} text`);
+      if (Buffer.byteLength(variable[field]) > width) fail(file, line, `${where}: ${field} is longer than ${width} bytes`);
+    }
+    if (!Number.isInteger(variable.count) || variable.count < 0 || variable.count > MAX_COUNT) fail(file, line, `${where} has a bad count`);
+    if (!TYPE_NAMES.includes(variable.type)) fail(file, line, `${where} has an unknown type ${JSON.stringify(variable.type)}`);
+  });
+  return { type: 'catalogue', variables: record.variables };
+}
+
+function checkRecord(file, line, record, previousTime) {
+  if (typeof record !== 'object' || record === null || Array.isArray(record)) fail(file, line, 'not a JSON object');
+  const { type } = record;
+  if (type === 'catalogue') fail(file, line, 'a second catalogue');
+  if (!['session', 'status', 'frame', 'end'].includes(type)) fail(file, line, `unknown record type ${JSON.stringify(type)}`);
+  if (!isTime(record.t)) fail(file, line, 'no valid time t');
+  if (record.t < previousTime) fail(file, line, 'time runs backwards');
+  switch (type) {
+    case 'session':
+      if (typeof record.text !== 'string') fail(file, line, 'session record without text');
+      if (Buffer.byteLength(record.text) > MAX_SESSION_BYTES) fail(file, line, 'session text is implausibly long');
+      return { type, t: record.t, text: record.text };
+    case 'status':
+      if (typeof record.connected !== 'boolean') fail(file, line, 'status record without connected');
+      return { type, t: record.t, connected: record.connected };
+    case 'frame':
+      if (typeof record.timestamp !== 'number') fail(file, line, 'frame without timestamp');
+      return { type, t: record.t, timestamp: record.timestamp, data: decodeData(file, line, record.data) };
+    default:
+      if (!Number.isInteger(record.frames) || record.frames < 0) fail(file, line, 'end record without a frame count');
+      return { type, t: record.t, frames: record.frames };
+  }
+}
+
+function checkHeader(file, record) {
+  if (typeof record !== 'object' || record === null || record.format !== FORMAT) {
+    fail(file, 1, `not a telemetry recording (the first line does not name the format ${FORMAT})`);
+  }
+  if (!Number.isInteger(record.version) || record.version < 1) fail(file, 1, 'the format version is missing or invalid');
+  if (record.version > VERSION) {
+    fail(file, 1, `written in format version ${record.version}; this version reads ${VERSION}`);
+  }
+  return { type: 'header', format: record.format, version: record.version, created: record.created };
+}
+
+async function openText(file) {
+  let handle;
+  try {
+    handle = await fs.promises.open(file, 'r');
+  } catch (error) {
+    fail(file, 0, `cannot be opened: ${error.message}`);
+  }
+  const head = Buffer.alloc(2);
+  const { bytesRead } = await handle.read(head, 0, 2, 0);
+  await handle.close();
+  if (bytesRead === 0) fail(file, 0, 'is empty');
+  const stream = fs.createReadStream(file);
+  if (head[0] === 0x1f && head[1] === 0x8b) {
+    // A sync flush at the end lets a file cut short yield what it holds
+    // instead of failing; a damaged one still fails on its data or CRC.
+    return stream.pipe(zlib.createGunzip({ finishFlush: zlib.constants.Z_SYNC_FLUSH }))
+      .on('close', () => stream.destroy());
+  }
+  if (head[0] === 0x7b) return stream; // '{': an uncompressed recording
+  stream.destroy();
+  fail(file, 0, 'is neither a gzip-compressed nor a plain telemetry recording');
+  return null;
+}
+
+// Yields every record of FILE in order, checked: first the header, then the
+// catalogue, then the rest. Throws a RecordingError naming the file and line
+// for a foreign or damaged file. A file cut short (no end line, or a last
+// line without its newline) ends with a record { type: 'cut', line }.
+async function* readRecording(file) {
+  const input = await openText(file);
+  const decoder = new StringDecoder('utf8');
+  let pending = '';
+  let line = 0;
+  let previousTime = 0;
+  let ended = false;
+
+  function parse(text) {
+    line += 1;
+    let record;
+    try {
+      record = JSON.parse(text);
+    } catch {
+      fail(file, line, line === 1 ? 'not a telemetry recording (the first line is not JSON)' : 'not valid JSON');
+    }
+    if (line === 1) return checkHeader(file, record);
+    if (line === 2) {
+      if (record?.type !== 'catalogue') fail(file, line, 'the catalogue is missing');
+      return checkCatalogue(file, line, record);
+    }
+    if (ended) fail(file, line, 'records after the end line');
+    const checked = checkRecord(file, line, record, previousTime);
+    previousTime = checked.t;
+    if (checked.type === 'end') ended = true;
+    return checked;
+  }
+
+  try {
+    for await (const chunk of input) {
+      pending += typeof chunk === 'string' ? chunk : decoder.write(chunk);
+      let newline;
+      while ((newline = pending.indexOf('\n')) >= 0) {
+        const text = pending.slice(0, newline);
+        pending = pending.slice(newline + 1);
+        yield parse(text);
+      }
+    }
+  } catch (error) {
+    if (error instanceof RecordingError) throw error;
+    fail(file, 0, `is damaged (${error.message}) after line ${line}`);
+  } finally {
+    input.destroy();
+  }
+  pending += decoder.end();
+  if (line < 2) fail(file, line, line === 0 ? 'holds no whole line' : 'ends before its catalogue');
+  if (pending.length > 0 || !ended) yield { type: 'cut', line };
+}
+
+// Reads FILE once through and sums it up, so a replay can lay out its block
+// and refuse a bad file before it publishes anything.
+async function scanRecording(file) {
+  const summary = { header: null, catalogue: null, frames: 0, sessions: 0, maxSessionBytes: 0, firstSession: null, firstStatus: null, cut: null, duration: 0 };
+  let firstFrameTime = null;
+  for await (const record of readRecording(file)) {
+    switch (record.type) {
+      case 'header': summary.header = record; break;
+      case 'catalogue': summary.catalogue = record.variables; break;
+      case 'session':
+        summary.sessions += 1;
+        summary.maxSessionBytes = Math.max(summary.maxSessionBytes, Buffer.byteLength(record.text));
+        if (summary.firstSession === null) summary.firstSession = record.text;
+        break;
+      case 'status':
+        if (summary.frames === 0 && summary.firstStatus === null) summary.firstStatus = record.connected;
+        break;
+      case 'frame':
+        summary.frames += 1;
+        firstFrameTime ??= record.t;
+        summary.duration = (record.t - firstFrameTime) / 1000;
+        break;
+      case 'cut': summary.cut = record.line; break;
+      default: break;
+    }
+  }
+  if (summary.frames === 0) fail(file, 0, 'holds no frames');
+  return summary;
+}
+
+module.exports = {
+  FORMAT, VERSION, SNAPSHOT_NAMES, RecordingError,
+  createRecordingWriter, readRecording, scanRecording, encodeData,
+};

@@ -1,0 +1,125 @@
+'use strict';
+// Plays a recording back as a live block: the recorded catalogue, each
+// frame's values written into the rotating buffers at the pace they were
+// recorded, the session text and the connected bit as they changed. The file
+// is read through once first, so a damaged or foreign one is refused before
+// anything is published.
+
+const { scanRecording, readRecording, SNAPSHOT_NAMES } = require('../recording');
+const { openLiveBlock } = require('./live-block');
+const { TYPE_CODES } = require('../block-layout');
+
+const UNKNOWN_TYPE = 6;
+// A loop over a recording of one instant still waits this long per pass.
+const MIN_PASS_MS = 1000 / 60;
+
+// Time from one frame to the next in recorded milliseconds: the simulator's
+// own clock where it ran on, the recorder's clock where it jumped (a new
+// session) or is missing.
+function frameGap(previous, frame) {
+  const a = previous.data.SessionTime;
+  const b = frame.data.SessionTime;
+  if (typeof a === 'number' && typeof b === 'number' && b > a && b - a <= 1) return (b - a) * 1000;
+  return Math.max(0, frame.t - previous.t);
+}
+
+function layoutOf(catalogue) {
+  return catalogue.map(({ name, description, unit, count, type }) => ({
+    name, description, unit, count, type: type in TYPE_CODES ? TYPE_CODES[type] : UNKNOWN_TYPE,
+  }));
+}
+
+// Where each snapshot value goes: the first variable of its name, as a
+// reader's index finds it.
+function ordinalsOf(catalogue) {
+  const ordinals = new Map();
+  catalogue.forEach(({ name }, i) => {
+    if (SNAPSHOT_NAMES.includes(name) && !ordinals.has(name)) ordinals.set(name, i);
+  });
+  return ordinals;
+}
+
+// Options: file, loop (false), speed (1), replace (false), onFrame(frame)
+// called after each frame is published. Resolves to { stop(), done,
+// summary, block } once the block is published; rejects with a
+// RecordingError for a bad file or the publisher's error when a block
+// exists.
+async function startReplay({ file, loop = false, speed = 1, replace = false, onFrame } = {}) {
+  if (!(Number.isFinite(speed) && speed > 0)) throw new RangeError('speed must be a number above 0');
+  const summary = await scanRecording(file);
+  const block = openLiveBlock({
+    variables: layoutOf(summary.catalogue),
+    sessionInfo: summary.firstSession ?? '',
+    sessionCapacity: summary.maxSessionBytes,
+    connected: summary.firstStatus ?? true,
+    replace,
+  });
+  const ordinals = ordinalsOf(summary.catalogue);
+  const values = new Array(summary.catalogue.length);
+  let stopped = false;
+  let wake = null;
+  let timer = null;
+
+  const sleep = (ms) => new Promise((resolve) => {
+    wake = resolve;
+    timer = setTimeout(resolve, Math.max(0, ms));
+  });
+
+  function publishFrame(frame) {
+    values.fill(undefined);
+    for (const [name, ordinal] of ordinals) values[ordinal] = frame.data[name];
+    block.writeFrame(values);
+    if (onFrame) onFrame(frame);
+  }
+
+  async function playPass() {
+    let previous = null;
+    let recorded = 0; // recorded milliseconds since the pass's first frame
+    let startedAt = performance.now();
+    for await (const record of readRecording(file)) {
+      if (stopped) return;
+      if (record.type === 'session') block.setSessionInfo(record.text);
+      else if (record.type === 'status') block.setConnected(record.connected);
+      else if (record.type === 'frame') {
+        if (previous) {
+          recorded += frameGap(previous, record);
+          const due = startedAt + recorded / speed;
+          const now = performance.now();
+          // After a stall the pace starts anew instead of racing to catch up.
+          if (now - due > 1000) startedAt = now - recorded / speed;
+          else if (due > now) await sleep(due - now);
+          if (stopped) return;
+        }
+        publishFrame(record);
+        previous = record;
+      }
+    }
+  }
+
+  async function play() {
+    do {
+      const passStart = performance.now();
+      await playPass();
+      const rest = MIN_PASS_MS - (performance.now() - passStart);
+      if (loop && !stopped && rest > 0) await sleep(rest);
+    } while (loop && !stopped);
+  }
+
+  const done = play().finally(() => {
+    stopped = true;
+    block.close();
+  });
+
+  return {
+    summary,
+    block,
+    done,
+    stop() {
+      stopped = true;
+      if (timer) clearTimeout(timer);
+      if (wake) wake();
+    },
+  };
+}
+
+module.exports = { startReplay, frameGap };
