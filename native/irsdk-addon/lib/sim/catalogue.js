@@ -54,18 +54,18 @@ function gapToLeader(race, car) {
 }
 
 // --- The nineteen values of a snapshot --------------------------------------
-add('Speed', 'float', 'm/s', 'GPS vehicle speed', (r) => player(r).v);
-add('Lap', 'int', '', 'Laps started by the player', (r) => player(r).lap);
-add('RPM', 'float', 'revs/min', 'Engine rpm', (r) => r.player.rpm);
-add('Gear', 'int', '', '-1=reverse  0=neutral  1..n=current gear', (r) => r.player.gear);
-add('FuelLevel', 'float', 'l', 'Liters of fuel remaining', (r) => r.player.fuel);
-add('SessionTime', 'double', 's', 'Seconds since session start', (r) => r.sessionTime);
-add('SessionLapsTotal', 'int', '', 'Total number of laps in session', (r) => r.laps);
+add('Speed', 'float', 'm/s', 'Speed of the player car over the ground', (r) => player(r).v);
+add('Lap', 'int', '', 'Lap the player car is on, the first being 1', (r) => player(r).lap);
+add('RPM', 'float', 'revs/min', 'Engine speed of the player car', (r) => r.player.rpm);
+add('Gear', 'int', '', 'Gear engaged: -1 reverse, 0 neutral, 1 and up forward', (r) => r.player.gear);
+add('FuelLevel', 'float', 'l', 'Fuel left in the tank', (r) => r.player.fuel);
+add('SessionTime', 'double', 's', 'Time since the session began', (r) => r.sessionTime);
+add('SessionLapsTotal', 'int', '', 'Laps the session is scheduled for', (r) => r.laps);
 add('SessionState', 'int', 'enum', 'Session state: 1 grid, 4 racing, 5 checkered, 6 cool-down', (r) => r.state);
-add('AirTemp', 'float', 'C', 'Temperature of air at start/finish line', (r) => r.weather.airTemp);
-add('TrackTemp', 'float', 'C', 'Temperature of track at start/finish line', (r) => r.weather.trackTemp);
-add('WindVel', 'float', 'm/s', 'Wind velocity at start/finish line', (r) => r.weather.windVel);
-add('WindDir', 'float', 'rad', 'Wind direction at start/finish line', (r) => r.weather.windDir);
+add('AirTemp', 'float', 'C', 'Air temperature at the track', (r) => r.weather.airTemp);
+add('TrackTemp', 'float', 'C', 'Track surface temperature', (r) => r.weather.trackTemp);
+add('WindVel', 'float', 'm/s', 'Wind speed at the track', (r) => r.weather.windVel);
+add('WindDir', 'float', 'rad', 'Direction the wind blows from, clockwise from north', (r) => r.weather.windDir);
 add('Skies', 'int', '', 'Skies: 0 clear, 1 partly cloudy, 2 mostly cloudy, 3 overcast', (r) => r.weather.skies);
 add('CarIdxOnPitRoad', 'bool', '', 'Car is on pit road, by car index', (r) => perCar(r, false, (c) => c.onPitRoad), CAR_SLOTS);
 add('CarIdxBestLapTime', 'float', 's', 'Best lap time of each car, -1 before one', (r) => perCar(r, -1, (c) => c.bestLap), CAR_SLOTS);
@@ -242,11 +242,11 @@ add('CarIdxP2PCount', 'int', '', 'Push-to-pass uses left for each car', (r) => p
 add('CarIdxLapDeltaToLeader', 'float', '', 'Laps behind the race leader, by car index', (r) => perCar(r, 0, (c) => (r.order[0] ? r.order[0].lapsCompleted - c.lapsCompleted : 0)), CAR_SLOTS);
 
 // --- Weather and track ------------------------------------------------------
-add('AirDensity', 'float', 'kg/m^3', 'Density of the air at start/finish line', (r) => r.weather.pressure / (287.05 * (r.weather.airTemp + 273.15)));
-add('AirPressure', 'float', 'Pa', 'Air pressure at start/finish line', (r) => r.weather.pressure);
-add('RelativeHumidity', 'float', '%', 'Relative humidity at start/finish line', (r) => r.weather.humidity);
-add('FogLevel', 'float', '%', 'Fog level at start/finish line', () => 0);
-add('Precipitation', 'float', '%', 'Rain intensity at start/finish line', () => 0);
+add('AirDensity', 'float', 'kg/m^3', 'Density of the air at the track', (r) => r.weather.pressure / (287.05 * (r.weather.airTemp + 273.15)));
+add('AirPressure', 'float', 'Pa', 'Air pressure at the track', (r) => r.weather.pressure);
+add('RelativeHumidity', 'float', '%', 'Relative humidity at the track', (r) => r.weather.humidity);
+add('FogLevel', 'float', '%', 'Fog level at the track', () => 0);
+add('Precipitation', 'float', '%', 'Rain intensity at the track', () => 0);
 add('TrackWetness', 'int', 'enum', 'Track wetness: 1 dry to 7 flooded', () => 1);
 add('TrackRubberLevel', 'float', '%', 'Rubber laid down on the racing line', (r) => Math.min(1, 0.3 + r.sessionTime / 20000));
 add('TrackTempCrew', 'float', 'C', 'Track temperature measured by the crew', (r) => r.weather.trackTemp - 0.6);
@@ -254,7 +254,7 @@ add('WeatherDynamic', 'bool', '', 'Weather changes over the session', () => true
 add('WeatherDeclaredWet', 'bool', '', 'Race control has declared the session wet', () => false);
 add('SolarAltitude', 'float', 'rad', 'Height of the sun above the horizon', (r) => 0.9 - r.sessionTime / 86400);
 add('SolarAzimuth', 'float', 'rad', 'Direction of the sun from north', (r) => 3.4 + r.sessionTime / 13750);
-add('DewPoint', 'float', 'C', 'Dew point at start/finish line', (r) => r.weather.airTemp - (1 - r.weather.humidity) * 20);
+add('DewPoint', 'float', 'C', 'Dew point at the track', (r) => r.weather.airTemp - (1 - r.weather.humidity) * 20);
 
 // --- Pit service ----------------------------------------------------------
 add('PitSvcFlags', 'bitField', 'flags', 'Pit service asked for: tyres, fuel, windscreen, repair', () => 0x1f);

@@ -1,0 +1,135 @@
+#!/usr/bin/env node
+'use strict';
+// irsdk-watch: shows live telemetry in the terminal, or prints one snapshot,
+// the catalogue or the session text.
+
+const irsdk = require('..');
+const { renderView, renderCatalogue } = require('../lib/watch/view');
+const { createLiveReader } = require('../lib/tools/live-reader');
+const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+
+const USAGE = `Usage: irsdk-watch [options]
+
+Shows the simulator's live telemetry, refreshed until Ctrl-C. Without
+--simulate it reads whatever telemetry block exists.
+
+  --once          print the view (or, with --json, the snapshot) once and exit
+  --json          with --once or --vars: print JSON
+  --vars          print the variable catalogue as a table
+  --session       print the session-information text
+  --simulate      start the simulator stand-in in this process first
+  --cars N        with --simulate: cars in the field (default 24)
+  --interval MS   refresh every MS milliseconds (default 200)
+  -h, --help      show this help
+`;
+
+const FLAGS = {
+  once: { type: 'boolean' },
+  json: { type: 'boolean' },
+  vars: { type: 'boolean' },
+  session: { type: 'boolean' },
+  simulate: { type: 'boolean' },
+  cars: { type: 'string' },
+  interval: { type: 'string' },
+  help: { type: 'boolean', short: 'h' },
+};
+
+function options(argv) {
+  const values = parseFlags(argv, FLAGS);
+  if (values.help) return { help: true };
+  const modes = ['once', 'vars', 'session'].filter((mode) => values[mode]);
+  if (modes.length > 1) throw new UsageError(`--${modes[0]} and --${modes[1]} cannot be used together`);
+  if (values.json && !values.once && !values.vars) throw new UsageError('--json needs --once or --vars');
+  if (values.cars !== undefined && !values.simulate) throw new UsageError('--cars needs --simulate');
+  return {
+    mode: modes[0] ?? 'live',
+    json: values.json === true,
+    simulate: values.simulate === true,
+    cars: numberFlag(values, 'cars', { fallback: 24, min: 1, max: 64, integer: true }),
+    interval: numberFlag(values, 'interval', { fallback: 200, min: 20, max: 60000 }),
+  };
+}
+
+const print = (text) => process.stdout.write(`${text}\n`);
+
+function printOnce(settings) {
+  const status = irsdk.getStatus();
+  if (settings.mode === 'vars') {
+    const variables = irsdk.getAllVariables();
+    print(settings.json ? JSON.stringify(variables, null, 2) : renderCatalogue(variables).join('\n'));
+  } else if (settings.mode === 'session') {
+    process.stdout.write(irsdk.getSessionInfo());
+  } else {
+    const snapshot = irsdk.getSnapshot();
+    print(settings.json ? JSON.stringify(snapshot, null, 2) : renderView({ status, snapshot }).join('\n'));
+  }
+  if (!status.available) {
+    process.stderr.write(`irsdk-watch: ${status.message}\n`);
+    return 1;
+  }
+  return 0;
+}
+
+// The live view: redrawn in place on a terminal (on the alternate screen,
+// cursor hidden, both restored on exit); printed frame after frame when the
+// output is not a terminal.
+function watch(settings, title) {
+  const tty = process.stdout.isTTY === true;
+  const reader = createLiveReader(irsdk);
+  let restored = false;
+  const restore = () => {
+    if (restored || !tty) return;
+    restored = true;
+    process.stdout.write('\x1b[?25h\x1b[?1049l');
+  };
+  process.on('exit', restore);
+  if (tty) process.stdout.write('\x1b[?1049h\x1b[?25l');
+
+  const draw = () => {
+    const { status, snapshot } = reader.poll();
+    const rows = tty && process.stdout.rows ? Math.max(3, Math.min(20, process.stdout.rows - 9)) : 10;
+    const lines = renderView({ status, snapshot, title, rows });
+    if (tty) {
+      lines.push('', 'Ctrl-C to quit');
+      process.stdout.write(`\x1b[H${lines.map((line) => `${line}\x1b[K`).join('\n')}\x1b[J`);
+    } else {
+      print(`${lines.join('\n')}\n`);
+    }
+  };
+  draw();
+  const timer = setInterval(draw, settings.interval);
+  return new Promise((resolve) => {
+    onExitSignal(() => {
+      clearInterval(timer);
+      restore();
+      resolve(0);
+    });
+  });
+}
+
+async function main(argv) {
+  const settings = options(argv);
+  if (settings.help) {
+    process.stdout.write(USAGE);
+    return 0;
+  }
+  let simulator = null;
+  if (settings.simulate) {
+    // Loaded only here, so reading a real block needs no publisher.
+    const { startSimulator } = require('../lib/sim/simulator');
+    try {
+      simulator = startSimulator({ cars: settings.cars });
+    } catch (error) {
+      throw new Error(`cannot start the stand-in: ${error.message.replace(/^create\w+: /, '')}`);
+    }
+    process.on('exit', () => simulator.stop());
+  }
+  try {
+    if (settings.mode !== 'live') return printOnce(settings);
+    return await watch(settings, settings.simulate ? 'irsdk-watch (stand-in)' : 'irsdk-watch');
+  } finally {
+    if (simulator) simulator.stop();
+  }
+}
+
+runCommand('irsdk-watch', USAGE, main);

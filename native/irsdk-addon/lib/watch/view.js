@@ -1,0 +1,122 @@
+'use strict';
+// The text of irsdk-watch: a compact view of the status and one snapshot,
+// and the catalogue as a table. Plain functions from data to lines, so the
+// command only has to put them on the screen.
+
+const STATES = ['invalid', 'gridding', 'warm-up', 'formation', 'racing', 'checkered', 'cool-down'];
+const SKIES = ['clear', 'partly cloudy', 'mostly cloudy', 'overcast'];
+const DASH = '–';
+
+const isNumber = (value) => typeof value === 'number';
+
+function fixed(value, digits, unit = '') {
+  if (!isNumber(value)) return DASH;
+  if (!Number.isFinite(value)) return String(value);
+  return `${value.toFixed(digits)}${unit}`;
+}
+
+function whole(value) {
+  return isNumber(value) && Number.isFinite(value) ? String(Math.round(value)) : isNumber(value) ? String(value) : DASH;
+}
+
+// Seconds as m:ss.mmm; negative times mean "none yet" in per-car arrays.
+function lapTime(value) {
+  if (!isNumber(value) || !Number.isFinite(value) || value <= 0) return DASH;
+  const minutes = Math.floor(value / 60);
+  return `${minutes}:${(value - minutes * 60).toFixed(3).padStart(6, '0')}`;
+}
+
+function clock(value) {
+  if (!isNumber(value) || !Number.isFinite(value)) return fixed(value, 1);
+  const hours = Math.floor(value / 3600);
+  const minutes = Math.floor((value % 3600) / 60);
+  const seconds = (value % 60).toFixed(1).padStart(4, '0');
+  return `${hours}:${String(minutes).padStart(2, '0')}:${seconds}`;
+}
+
+function named(value, names) {
+  if (!isNumber(value)) return DASH;
+  return names[value] ? `${names[value]} (${value})` : String(value);
+}
+
+function gear(value) {
+  if (!isNumber(value)) return DASH;
+  if (value === 0) return 'N';
+  if (value === -1) return 'R';
+  return whole(value);
+}
+
+function statusLine(status) {
+  if (!status.available) return `waiting for the simulator: ${status.message}`;
+  if (!status.connected) return `block present, not connected (${status.message})`;
+  return 'connected';
+}
+
+// The leading cars: slots with a position above 0, in position order.
+function leaders(data, limit) {
+  const positions = data.CarIdxPosition;
+  if (!Array.isArray(positions)) return [];
+  const cars = [];
+  positions.forEach((position, idx) => {
+    if (isNumber(position) && position > 0) cars.push({ idx, position });
+  });
+  cars.sort((a, b) => a.position - b.position || a.idx - b.idx);
+  const at = (name, idx) => (Array.isArray(data[name]) ? data[name][idx] : undefined);
+  return cars.slice(0, limit).map(({ idx, position }) => ({
+    position,
+    idx,
+    classPosition: at('CarIdxClassPosition', idx),
+    laps: at('CarIdxLapCompleted', idx),
+    last: at('CarIdxLastLapTime', idx),
+    best: at('CarIdxBestLapTime', idx),
+    pit: at('CarIdxOnPitRoad', idx) === true,
+  }));
+}
+
+// The live view as lines. `rows` limits how many leading cars are listed.
+function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date(), rows = 10 }) {
+  const data = snapshot?.data ?? {};
+  const clockText = time.toTimeString().slice(0, 8);
+  const head = `${title}  ${statusLine(status)}`;
+  const lines = [`${head}${' '.repeat(Math.max(2, 72 - head.length - clockText.length))}${clockText}`];
+  const rule = '─'.repeat(74);
+  lines.push(rule);
+  if (!status.available) return lines;
+  const speed = data.Speed;
+  lines.push(
+    `Car      Speed ${fixed(speed, 1, ' m/s')} (${fixed(isNumber(speed) ? speed * 3.6 : speed, 0, ' km/h')})` +
+      `   RPM ${whole(data.RPM)}   Gear ${gear(data.Gear)}   Lap ${whole(data.Lap)}   Fuel ${fixed(data.FuelLevel, 1, ' l')}`,
+    `Session  Time ${clock(data.SessionTime)}   State ${named(data.SessionState, STATES)}   Laps ${whole(data.SessionLapsTotal)}`,
+    `Weather  Air ${fixed(data.AirTemp, 1, ' °C')}   Track ${fixed(data.TrackTemp, 1, ' °C')}   Wind ${fixed(data.WindVel, 1, ' m/s')}` +
+      ` from ${fixed(isNumber(data.WindDir) ? ((data.WindDir * 180 / Math.PI) % 360 + 360) % 360 : data.WindDir, 0, '°')}` +
+      `   Skies ${named(data.Skies, SKIES)}`,
+    rule);
+  const cars = leaders(data, rows);
+  if (cars.length === 0) {
+    lines.push('No positions yet.');
+    return lines;
+  }
+  lines.push(' Pos  Car  Class  Laps    Last lap    Best lap');
+  for (const car of cars) {
+    lines.push(
+      `${String(car.position).padStart(4)}  ${String(car.idx).padStart(3)}  ${whole(car.classPosition).padStart(5)}` +
+        `  ${(isNumber(car.laps) && car.laps < 0 ? DASH : whole(car.laps)).padStart(4)}  ${lapTime(car.last).padStart(10)}  ${lapTime(car.best).padStart(10)}${car.pit ? '  in pit lane' : ''}`);
+  }
+  return lines;
+}
+
+// The catalogue as a table: name, type, count, unit, description.
+function renderCatalogue(variables) {
+  const header = { name: 'Name', type: 'Type', count: 'Count', unit: 'Unit', description: 'Description' };
+  const rows = [header, ...variables.map((v) => ({ ...v, count: String(v.count) }))];
+  const width = (key) => Math.max(...rows.map((row) => row[key].length));
+  const widths = { name: width('name'), type: width('type'), count: width('count'), unit: width('unit') };
+  const lines = rows.map((row) =>
+    `${row.name.padEnd(widths.name)}  ${row.type.padEnd(widths.type)}  ${row.count.padStart(widths.count)}  ` +
+      `${row.unit.padEnd(widths.unit)}  ${row.description}`.trimEnd());
+  lines.splice(1, 0, '-'.repeat(Math.min(100, lines[0].length)));
+  lines.push('', `${variables.length} variables`);
+  return lines;
+}
+
+module.exports = { renderView, renderCatalogue, lapTime, clock };
