@@ -29,7 +29,9 @@ TEST(BlockAccessor, ReadsOnlyWhatLiesWhollyInsideTheView) {
   for (const Case& c : cases) {
     int32_t value = -7;
     EXPECT_EQ(load(view, c.offset, value), c.inside) << "offset " << c.offset;
-    if (!c.inside) EXPECT_EQ(value, -7) << "offset " << c.offset;
+    if (!c.inside) {
+      EXPECT_EQ(value, -7) << "offset " << c.offset;
+    }
   }
   int32_t value = 0;
   ASSERT_TRUE(load(view, 1, value));  // unaligned reads are fine
