@@ -85,7 +85,14 @@ async function main(argv) {
     return 0;
   }
   const say = (text) => { if (!settings.quiet) process.stdout.write(`irsdk-sim: ${text}\n`); };
-  let running;
+  let running = null;
+  let stopAsked = false;
+  // Listening before the block exists: a signal that comes while it is
+  // being made still removes it.
+  const removeSignals = onExitSignal(() => {
+    stopAsked = true;
+    if (running) running.stop();
+  });
   try {
     if (settings.replay !== undefined) {
       running = await startReplay({ file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace });
@@ -101,16 +108,16 @@ async function main(argv) {
         `${settings.disconnected ? ', not connected' : ''}; ${settings.duration ? `for ${settings.duration} s` : 'Ctrl-C to stop'}`);
     }
   } catch (error) {
+    removeSignals();
     if (error instanceof RecordingError) {
       process.stderr.write(`irsdk-sim: ${error.message}\n`);
       return 3;
     }
     throw explain(error);
   }
-  const removeSignals = onExitSignal(() => running.stop());
   // Whatever ends the process, the objects go with it.
-  const onExit = () => running.stop();
-  process.on('exit', onExit);
+  process.on('exit', () => running.stop());
+  if (stopAsked) running.stop();
   try {
     await running.done;
   } finally {

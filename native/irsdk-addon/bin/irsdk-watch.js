@@ -72,8 +72,8 @@ function printOnce(settings) {
 
 // The live view: redrawn in place on a terminal (on the alternate screen,
 // cursor hidden, both restored on exit); printed frame after frame when the
-// output is not a terminal.
-function watch(settings, title) {
+// output is not a terminal. Runs until `quit` settles.
+async function watch(settings, title, quit) {
   const tty = process.stdout.isTTY === true;
   const reader = createLiveReader(irsdk);
   let restored = false;
@@ -98,13 +98,13 @@ function watch(settings, title) {
   };
   draw();
   const timer = setInterval(draw, settings.interval);
-  return new Promise((resolve) => {
-    onExitSignal(() => {
-      clearInterval(timer);
-      restore();
-      resolve(0);
-    });
-  });
+  try {
+    await quit;
+  } finally {
+    clearInterval(timer);
+    restore();
+  }
+  return 0;
 }
 
 async function main(argv) {
@@ -113,21 +113,31 @@ async function main(argv) {
     process.stdout.write(USAGE);
     return 0;
   }
+  // Listening from the start, so a Ctrl-C at any moment still restores the
+  // terminal and removes the stand-in's block.
+  let quitNow;
+  const quit = new Promise((resolve) => { quitNow = resolve; });
+  const removeSignals = onExitSignal(() => quitNow());
   let simulator = null;
-  if (settings.simulate) {
-    // Loaded only here, so reading a real block needs no publisher.
-    const { startSimulator } = require('../lib/sim/simulator');
-    try {
-      simulator = startSimulator({ cars: settings.cars });
-    } catch (error) {
-      throw new Error(`cannot start the stand-in: ${error.message.replace(/^create\w+: /, '')}`);
-    }
-    process.on('exit', () => simulator.stop());
-  }
   try {
+    if (settings.simulate) {
+      // Loaded only here, so reading a real block needs no publisher.
+      const { startSimulator } = require('../lib/sim/simulator');
+      try {
+        simulator = startSimulator({ cars: settings.cars });
+      } catch (error) {
+        throw new Error(`cannot start the stand-in: ${error.message.replace(/^create\w+: /, '')}`);
+      }
+      process.on('exit', () => simulator.stop());
+      simulator.done.catch((error) => {
+        process.stderr.write(`irsdk-watch: the stand-in stopped: ${error.message}\n`);
+        quitNow();
+      });
+    }
     if (settings.mode !== 'live') return printOnce(settings);
-    return await watch(settings, settings.simulate ? 'irsdk-watch (stand-in)' : 'irsdk-watch');
+    return await watch(settings, settings.simulate ? 'irsdk-watch (stand-in)' : 'irsdk-watch', quit);
   } finally {
+    removeSignals();
     if (simulator) simulator.stop();
   }
 }

@@ -135,7 +135,6 @@ function writeSessionInfo(bytes, plan, text) {
 function writeBlock(bytes, plan) {
   bytes.fill(0, 0, plan.size);
   bytes[HEADER.status] = plan.status;
-  bytes.writeInt32LE(plan.variables.length, HEADER.variableCount);
   bytes.writeInt32LE(plan.variableTableOffset, HEADER.variableTableOffset);
   bytes.writeInt32LE(plan.bufferCount, HEADER.bufferCount);
   bytes.writeInt32LE(plan.sessionInfoOffset, HEADER.sessionInfoOffset);
@@ -158,6 +157,9 @@ function writeBlock(bytes, plan) {
       if (value !== undefined) writeVariable(bytes, plan, buffer, i, value);
     });
   });
+  // The count goes last: a reader that attaches while the block is being
+  // written sees an empty table, not records that are still zeros.
+  bytes.writeInt32LE(plan.variables.length, HEADER.variableCount);
   return bytes;
 }
 

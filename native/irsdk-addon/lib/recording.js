@@ -256,7 +256,7 @@ async function* readRecording(file) {
 // Reads FILE once through and sums it up, so a replay can lay out its block
 // and refuse a bad file before it publishes anything.
 async function scanRecording(file) {
-  const summary = { header: null, catalogue: null, frames: 0, sessions: 0, maxSessionBytes: 0, firstSession: null, firstStatus: null, cut: null, duration: 0 };
+  const summary = { header: null, catalogue: null, frames: 0, sessions: 0, maxSessionBytes: 0, firstSession: null, firstStatus: null, firstFrame: null, cut: null, duration: 0 };
   let firstFrameTime = null;
   for await (const record of readRecording(file)) {
     switch (record.type) {
@@ -272,6 +272,7 @@ async function scanRecording(file) {
         break;
       case 'frame':
         summary.frames += 1;
+        summary.firstFrame ??= record;
         firstFrameTime ??= record.t;
         summary.duration = (record.t - firstFrameTime) / 1000;
         break;

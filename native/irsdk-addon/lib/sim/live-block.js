@@ -4,7 +4,7 @@
 // buffer's tick count, so a reader that takes the buffer with the greatest
 // tick count never takes a half-written one.
 
-const { publish, HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, TYPE_WIDTHS, valueOffset } = require('../publisher');
+const { publish, HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('../publisher');
 
 const BUFFERS = 4;
 
@@ -32,15 +32,24 @@ function writeElementAt(bytes, code, offset, value) {
   }
 }
 
+// A value as the layout writer takes it, every element made to fit.
+function initialValue(code, count, value) {
+  if (Array.isArray(value)) return Array.from({ length: Math.max(count, 1) }, (_, i) => elementValue(code, value[i]));
+  return elementValue(code, value);
+}
+
 // Publishes `variables` ({name, description, unit, type, count}) with
-// `sessionInfo` and returns the writer. Throws the publisher's error when a
-// block exists already.
-function openLiveBlock({ variables, sessionInfo = '', sessionCapacity = 0, connected = true, replace = false }) {
+// `sessionInfo` and `values` (the first frame, in every buffer) and returns
+// the writer. Throws the publisher's error when a block exists already.
+function openLiveBlock({ variables, values = [], sessionInfo = '', sessionCapacity = 0, connected = true, replace = false }) {
   const block = publish({
     status: connected ? 1 : 0,
     buffers: BUFFERS,
     tickCounts: new Array(BUFFERS).fill(0),
-    variables,
+    variables: variables.map((variable, i) => {
+      const code = typeof variable.type === 'number' ? variable.type : TYPE_CODES[variable.type];
+      return { ...variable, value: initialValue(code, variable.count ?? 1, values[i]) };
+    }),
     sessionInfo,
     sessionCapacity,
   }, { replace });
@@ -74,6 +83,7 @@ function openLiveBlock({ variables, sessionInfo = '', sessionCapacity = 0, conne
   return {
     plan,
     get tick() { return tick; },
+    get bytes() { return block.bytes; },
     // `values[i]` is the value of variable i: a scalar (repeated over its
     // count), an array, or undefined/null for zero bytes.
     writeFrame(values) {

@@ -253,12 +253,12 @@ function stepWeather(race, dt) {
 function stepRace(race, dt) {
   race.tick += 1;
   race.sessionTime += dt;
-  const elapsed = race.sessionTime - race.stateSince;
-  if (race.state === STATE.gridding && elapsed >= GRID_SECONDS) setState(race, STATE.racing);
-  if (race.state === STATE.checkered && (race.finishOrder.length === race.cars.length || elapsed > 120)) {
+  const elapsed = () => race.sessionTime - race.stateSince;
+  if (race.state === STATE.gridding && elapsed() >= GRID_SECONDS) setState(race, STATE.racing);
+  if (race.state === STATE.checkered && (race.finishOrder.length === race.cars.length || elapsed() > 150)) {
     setState(race, STATE.coolDown);
   }
-  if (race.state === STATE.coolDown && elapsed > COOL_DOWN_SECONDS) {
+  if (race.state === STATE.coolDown && elapsed() > COOL_DOWN_SECONDS) {
     race.sessionNum += 1;
     race.sessionUniqueId += 1;
     resetGrid(race);

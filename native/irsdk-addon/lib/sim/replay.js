@@ -47,15 +47,21 @@ function ordinalsOf(catalogue) {
 async function startReplay({ file, loop = false, speed = 1, replace = false, onFrame } = {}) {
   if (!(Number.isFinite(speed) && speed > 0)) throw new RangeError('speed must be a number above 0');
   const summary = await scanRecording(file);
+  const ordinals = ordinalsOf(summary.catalogue);
+  const values = new Array(summary.catalogue.length);
+  const frameValues = (frame) => {
+    values.fill(undefined);
+    for (const [name, ordinal] of ordinals) values[ordinal] = frame.data[name];
+    return values;
+  };
   const block = openLiveBlock({
     variables: layoutOf(summary.catalogue),
+    values: frameValues(summary.firstFrame),
     sessionInfo: summary.firstSession ?? '',
     sessionCapacity: summary.maxSessionBytes,
     connected: summary.firstStatus ?? true,
     replace,
   });
-  const ordinals = ordinalsOf(summary.catalogue);
-  const values = new Array(summary.catalogue.length);
   let stopped = false;
   let wake = null;
   let timer = null;
@@ -66,9 +72,7 @@ async function startReplay({ file, loop = false, speed = 1, replace = false, onF
   });
 
   function publishFrame(frame) {
-    values.fill(undefined);
-    for (const [name, ordinal] of ordinals) values[ordinal] = frame.data[name];
-    block.writeFrame(values);
+    block.writeFrame(frameValues(frame));
     if (onFrame) onFrame(frame);
   }
 

@@ -30,6 +30,7 @@ function startSimulator(options = {}) {
   const text = sessionText(race);
   const block = openLiveBlock({
     variables: variableRecords(),
+    values: catalogueValues(race),
     sessionInfo: text,
     sessionCapacity: Math.max(MIN_SESSION_CAPACITY, Buffer.byteLength(text) * 4),
     connected: !settings.disconnected,
@@ -43,7 +44,6 @@ function startSimulator(options = {}) {
   const done = new Promise((resolve, reject) => { settle = { resolve, reject }; });
   let written = { lapEvents: race.lapEvents, state: race.state, sessionNum: race.sessionNum, at: 0 };
 
-  block.writeFrame(catalogueValues(race));
   let startedAt = performance.now();
   let frames = 0;
 
