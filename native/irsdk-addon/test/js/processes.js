@@ -23,7 +23,12 @@ function startCommand(name, args = [], { timeout = 30000 } = {}) {
       resolve({ code, signal, stdout, stderr });
     });
   });
-  return { child, exited, output: () => ({ stdout, stderr }) };
+  // Ends the command the way a user does (on Windows, at once) and waits.
+  const stop = () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    return exited;
+  };
+  return { child, exited, stop, output: () => ({ stdout, stderr }) };
 }
 
 const runCommand = (name, args, options) => startCommand(name, args, options).exited;

@@ -3,7 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { irsdk, withBlock, SNAPSHOT_NAMES } = require('./helpers');
+const { irsdk, publisher, withBlock, SNAPSHOT_NAMES } = require('./helpers');
 const { startCommand, runCommand, waitFor, delay } = require('./processes');
 const { createRace, stepRace, STATE, GEAR_RATIOS } = require('../../lib/sim/race');
 const { catalogue, catalogueValues } = require('../../lib/sim/catalogue');
@@ -24,7 +24,7 @@ function assertPositions(positions, cars) {
 test('irsdk-sim publishes a moving block that the module reads and that goes when it exits', async (t) => {
   irsdk.stop();
   const sim = startCommand('irsdk-sim', ['--duration', '3', '--cars', '30', '--quiet']);
-  t.after(() => sim.child.kill('SIGKILL'));
+  t.after(() => sim.stop());
   await waitFor(() => irsdk.getSnapshot().data.SessionTime !== undefined, { what: 'the stand-in' });
   assert.deepEqual(irsdk.getStatus(), { available: true, connected: true });
 
@@ -62,7 +62,7 @@ test('irsdk-sim removes its block on Ctrl-C and SIGTERM', { skip: !POSIX && 'sig
     await t.test(signal, async () => {
       irsdk.stop();
       const sim = startCommand('irsdk-sim', ['--quiet']);
-      t.after(() => sim.child.kill('SIGKILL'));
+      t.after(() => sim.stop());
       await waitFor(() => irsdk.getStatus().connected, { what: 'the stand-in' });
       sim.child.kill(signal);
       const { code } = await sim.exited;
@@ -90,7 +90,6 @@ test('the stand-in race moves plausibly', () => {
   const race = createRace({ cars: 24, laps: 6, seed: 7 });
   const index = new Map(catalogue.map((entry, i) => [entry.name, i]));
   const states = [race.state];
-  const sessionNums = new Set([race.sessionNum]);
   const firstText = sessionText(race);
   let previous = null;
   let pitSeen = false;
@@ -119,13 +118,13 @@ test('the stand-in race moves plausibly', () => {
     previous = { fuel: value('FuelLevel'), air: value('AirTemp'), time: value('SessionTime') };
     if (frame > 60 * 3600) assert.fail('the race never ended');
   }
-  sessionNums.add(race.sessionNum);
+  // The race ran through its states and the next session began from zero.
   assert.deepEqual(states, [STATE.gridding, STATE.racing, STATE.checkered, STATE.coolDown, STATE.gridding]);
-  assert.deepEqual([...sessionNums], [2, 3]);
-  assert.ok(pitSeen && fuelFell && textChanged);
-  // The race that ended: every car lapped, with lap times of a real circuit.
-  assert.equal(race.state, STATE.gridding);
+  assert.equal(race.sessionNum, 3);
   assert.equal(race.sessionTime, 0);
+  assert.ok(pitSeen, 'cars visited the pit lane');
+  assert.ok(fuelFell, 'fuel fell');
+  assert.ok(textChanged, 'the session text changed');
 });
 
 test('the stand-in race completes laps with plausible times and pit stops', () => {
@@ -173,4 +172,150 @@ test('a live block writes each frame into the next buffer and then raises its ti
   assert.equal(irsdk.getStatus().connected, false, 'closing clears the connected bit');
   irsdk.stop();
   assert.equal(irsdk.getStatus().available, false);
+});
+
+test('irsdk-watch prints one snapshot, the catalogue and the session text of a running stand-in', async (t) => {
+  irsdk.stop();
+  const sim = startCommand('irsdk-sim', ['--duration', '20', '--quiet']);
+  t.after(() => sim.stop());
+  await waitFor(() => irsdk.getSnapshot().data.SessionTime !== undefined, { what: 'the stand-in' });
+
+  const once = await runCommand('irsdk-watch', ['--once', '--json']);
+  assert.equal(once.code, 0, once.stderr);
+  const snapshot = JSON.parse(once.stdout);
+  assert.deepEqual(Object.keys(snapshot), ['timestamp', 'data']);
+  assert.deepEqual(Object.keys(snapshot.data), SNAPSHOT_NAMES);
+  assert.equal(snapshot.timestamp % 1000, 0);
+
+  const vars = await runCommand('irsdk-watch', ['--vars', '--json']);
+  assert.equal(vars.code, 0, vars.stderr);
+  assert.deepEqual(JSON.parse(vars.stdout), irsdk.getAllVariables());
+
+  const table = await runCommand('irsdk-watch', ['--vars']);
+  assert.equal(table.code, 0, table.stderr);
+  assert.match(table.stdout, /^CarIdxPosition +int +64 +Race position/m);
+
+  const session = await runCommand('irsdk-watch', ['--session']);
+  assert.equal(session.code, 0, session.stderr);
+  assert.match(session.stdout, /^---\nWeekend:\n/);
+  assert.match(session.stdout, /\nDrivers:\n/);
+
+  await sim.stop();
+  irsdk.stop();
+});
+
+test('irsdk-watch --simulate runs its own stand-in and removes it; without a block it says so', async () => {
+  irsdk.stop();
+  const once = await runCommand('irsdk-watch', ['--simulate', '--cars', '40', '--once', '--json']);
+  assert.equal(once.code, 0, once.stderr);
+  const { data } = JSON.parse(once.stdout);
+  assertPositions(data.CarIdxPosition, 40);
+  assert.equal(irsdk.getStatus().available, false, 'the stand-in is gone');
+
+  const none = await runCommand('irsdk-watch', ['--once', '--json']);
+  assert.equal(none.code, 1);
+  assert.deepEqual(JSON.parse(none.stdout).data, {});
+  assert.match(none.stderr, /shared memory not available/);
+  irsdk.stop();
+});
+
+test('the live view, run until Ctrl-C, leaves nothing behind', { skip: !POSIX && 'signals are POSIX-only' }, async (t) => {
+  irsdk.stop();
+  const watch = startCommand('irsdk-watch', ['--simulate', '--interval', '50']);
+  t.after(() => watch.stop());
+  await waitFor(() => (watch.output().stdout.match(/Pos {2}Car/g) ?? []).length >= 2, { what: 'two views' });
+  watch.child.kill('SIGINT');
+  const { code, stdout } = await watch.exited;
+  assert.equal(code, 0);
+  assert.match(stdout, /irsdk-watch \(stand-in\) {2}connected/);
+  irsdk.stop();
+  assert.equal(irsdk.getStatus().available, false);
+});
+
+test('wrong command lines get the usage and exit code 2', async () => {
+  const cases = [
+    ['irsdk-sim', ['--bogus']],
+    ['irsdk-sim', ['--cars', '0']],
+    ['irsdk-sim', ['--cars', '65']],
+    ['irsdk-sim', ['--hz', 'fast']],
+    ['irsdk-sim', ['--duration', '-1']],
+    ['irsdk-sim', ['--loop']],
+    ['irsdk-sim', ['--replay', 'x.gz', '--cars', '3']],
+    ['irsdk-sim', ['extra']],
+    ['irsdk-watch', ['--bogus']],
+    ['irsdk-watch', ['--json']],
+    ['irsdk-watch', ['--once', '--vars']],
+    ['irsdk-watch', ['--cars', '3']],
+    ['irsdk-watch', ['--interval', '0']],
+    ['irsdk-record', []],
+    ['irsdk-record', ['--out', 'x.gz', '--duration', 'soon']],
+  ];
+  for (const [name, args] of cases) {
+    const { code, stderr, stdout } = await runCommand(name, args);
+    const line = `${name} ${args.join(' ')}`;
+    assert.equal(code, 2, line);
+    assert.match(stderr, new RegExp(`^${name}: [^]+?\\n\\nUsage: ${name}`), line);
+    assert.equal(stdout, '', line);
+  }
+  assert.equal(irsdk.getStatus().available, false, 'no command published anything');
+});
+
+test('a live reader lets go of a block that stopped and finds the next one', () => {
+  irsdk.stop();
+  let clock = 0;
+  const reader = createLiveReader(irsdk, { staleAfterMs: 2000, retryMs: 1000, now: () => clock });
+  const describe = (sessionTime) => ({ variables: [{ name: 'SessionTime', type: 'double', value: sessionTime }] });
+
+  const first = publisher.publish(describe(1), { replace: true });
+  assert.equal(reader.poll().snapshot.data.SessionTime, 1);
+  first.bytes[4] = 0; // the simulator leaves: connected bit cleared, then removed
+  first.remove();
+  clock += 10;
+  assert.equal(reader.poll().status.connected, false, 'still on the old block');
+
+  const second = publisher.publish(describe(2), { replace: true });
+  try {
+    clock += 10;
+    assert.equal(reader.poll().snapshot.data.SessionTime, 2, 'attached to the new block');
+    // A block whose clock stands still is let go after staleAfterMs.
+    clock += 1500;
+    reader.poll();
+    second.remove(); // connected bit left set: a simulator that hangs
+
+    const third = publisher.publish(describe(3), { replace: true });
+    try {
+      clock += 100;
+      assert.equal(reader.poll().snapshot.data.SessionTime, 2, 'not stale yet: stays');
+      clock += 600;
+      assert.equal(reader.poll().snapshot.data.SessionTime, 2, 'stale: lets go after this poll');
+      clock += 10;
+      assert.equal(reader.poll().snapshot.data.SessionTime, 3);
+    } finally {
+      third.remove();
+    }
+  } finally {
+    irsdk.stop();
+  }
+});
+
+test('the live view shows missing, null and odd values without failing', () => {
+  const connected = { available: true, connected: true };
+  const positions = Array(64).fill(0);
+  positions[5] = 2;
+  positions[9] = 1;
+  const cases = [
+    { status: { available: false, connected: false, message: 'IRSDK shared memory not available. Start iRacing.' }, snapshot: null, has: [/waiting for the simulator/], not: [/Car +Speed/] },
+    { status: connected, snapshot: { timestamp: 0, data: {} }, has: [/Speed – /, /No positions yet/] },
+    { status: connected, snapshot: { timestamp: 0, data: { Speed: null, Gear: -1, RPM: NaN, SessionTime: Infinity } }, has: [/Speed – /, /Gear R/, /RPM NaN/, /Time Infinity/] },
+    {
+      status: { available: true, connected: false, message: 'iRacing not connected.' },
+      snapshot: { timestamp: 0, data: { CarIdxPosition: positions, CarIdxLastLapTime: Array(64).fill(85.5), CarIdxOnPitRoad: Array(64).fill(true) } },
+      has: [/not connected/, /\n +1 +9 .* 1:25\.500 .*in pit lane\n +2 +5 /],
+    },
+  ];
+  for (const { status, snapshot, has, not = [] } of cases) {
+    const text = renderView({ status, snapshot, time: new Date(0) }).join('\n');
+    for (const pattern of has) assert.match(text, pattern);
+    for (const pattern of not) assert.doesNotMatch(text, pattern);
+  }
 });
