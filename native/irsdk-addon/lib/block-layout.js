@@ -134,7 +134,6 @@ function writeSessionInfo(bytes, plan, text) {
 // plan.size long).
 function writeBlock(bytes, plan) {
   bytes.fill(0, 0, plan.size);
-  bytes[HEADER.status] = plan.status;
   bytes.writeInt32LE(plan.variableTableOffset, HEADER.variableTableOffset);
   bytes.writeInt32LE(plan.bufferCount, HEADER.bufferCount);
   bytes.writeInt32LE(plan.sessionInfoOffset, HEADER.sessionInfoOffset);
@@ -157,9 +156,11 @@ function writeBlock(bytes, plan) {
       if (value !== undefined) writeVariable(bytes, plan, buffer, i, value);
     });
   });
-  // The count goes last: a reader that attaches while the block is being
-  // written sees an empty table, not records that are still zeros.
+  // The count and the status go last: a reader that attaches while the
+  // block is being written sees an empty table, not records that are still
+  // zeros, and sees it connected only once it is whole.
   bytes.writeInt32LE(plan.variables.length, HEADER.variableCount);
+  bytes[HEADER.status] = plan.status;
   return bytes;
 }
 

@@ -1,0 +1,291 @@
+'use strict';
+// Recording the live block and replaying it: the file, the recorder and the
+// replaying stand-in, with damaged, foreign and cut-short files.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+
+const { irsdk } = require('./helpers');
+const { startCommand, runCommand, waitFor } = require('./processes');
+const { createRecordingWriter, readRecording, scanRecording, FORMAT } = require('../../lib/recording');
+const { startReplay } = require('../../lib/sim/replay');
+
+const POSIX = process.platform !== 'win32';
+const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-recording-'));
+test.after(() => fs.rmSync(directory, { recursive: true, force: true }));
+let files = 0;
+const tempFile = (name = 'recording.ndjson.gz') => path.join(directory, `${files++}-${name}`);
+
+async function readAll(file) {
+  const records = [];
+  for await (const record of readRecording(file)) records.push(record);
+  return records;
+}
+
+// Replays FILE in this process and takes a snapshot after every frame.
+async function replayAndSnapshot(file, options = {}) {
+  irsdk.stop();
+  const seen = [];
+  let variables = null;
+  const replay = await startReplay({
+    file,
+    speed: 50,
+    ...options,
+    onFrame: (frame) => {
+      variables ??= irsdk.getAllVariables();
+      seen.push({ frame, data: irsdk.getSnapshot().data, session: irsdk.getSessionInfo() });
+    },
+  });
+  await replay.done;
+  assert.equal(irsdk.getStatus().connected, false, 'the replay cleared the connected bit');
+  irsdk.stop();
+  assert.equal(irsdk.getStatus().available, false, 'the replay removed its block');
+  return { seen, variables, summary: replay.summary };
+}
+
+test('a recording of the stand-in replays to the snapshots it recorded', async (t) => {
+  irsdk.stop();
+  const file = tempFile();
+  const sim = startCommand('irsdk-sim', ['--duration', '20', '--cars', '22', '--quiet']);
+  t.after(() => sim.stop());
+  await waitFor(() => irsdk.getStatus().connected, { what: 'the stand-in' });
+  const catalogue = irsdk.getAllVariables();
+  irsdk.stop();
+  const recorder = await runCommand('irsdk-record', ['--out', file, '--duration', '1.5', '--quiet']);
+  assert.equal(recorder.code, 0, recorder.stderr);
+  await sim.stop();
+
+  const records = await readAll(file);
+  assert.deepEqual(records[0], { type: 'header', format: FORMAT, version: 1, created: records[0].created });
+  assert.deepEqual(records[1], { type: 'catalogue', variables: catalogue });
+  const frames = records.filter((record) => record.type === 'frame');
+  assert.ok(frames.length >= 20, `${frames.length} frames in 1.5 s`);
+  assert.deepEqual(records.at(-1), { type: 'end', t: records.at(-1).t, frames: frames.length });
+  const times = frames.map((frame) => frame.data.SessionTime);
+  times.slice(1).forEach((time, i) => assert.ok(time > times[i], 'each frame is a new one'));
+  const firstFrame = records.indexOf(frames[0]);
+  assert.ok(records.slice(2, firstFrame).some((record) => record.type === 'session'), 'the session text comes first');
+
+  // The session text in force at each frame, as recorded.
+  const sessionAt = new Map();
+  let text = null;
+  for (const record of records) {
+    if (record.type === 'session') text = record.text;
+    if (record.type === 'frame') sessionAt.set(record, text);
+  }
+  const { seen, variables } = await replayAndSnapshot(file);
+  assert.deepEqual(variables, catalogue);
+  assert.equal(seen.length, frames.length);
+  seen.forEach(({ frame, data, session }, i) => {
+    assert.deepEqual(frame, frames[i]);
+    assert.deepEqual(data, frames[i].data, `frame ${i}`);
+    assert.equal(session, sessionAt.get(frames[i]), `session text at frame ${i}`);
+  });
+});
+
+const entry = (name, type, count = 1) => ({ name, description: `${name} here`, unit: '', count, type });
+const filled = (value) => Array(64).fill(value);
+
+// Writes a recording of `frames` (snapshot data) over `catalogue`.
+async function writeFixture(file, { catalogue, frames, session = 'Weekend:\n Name: fixture\n' }) {
+  const writer = createRecordingWriter(file, { catalogue });
+  writer.status(0, true);
+  writer.session(0, session);
+  frames.forEach((data, i) => writer.frame(i * 16.7, { timestamp: 1000, data }));
+  await writer.close(frames.length * 16.7);
+}
+
+test('odd values and types survive recording and replay', async () => {
+  // What the module reads from a block of these records.
+  const catalogue = [
+    entry('Speed', 'float'), entry('Lap', 'int'), entry('RPM', 'double'), entry('Gear', 'char'),
+    entry('SessionTime', 'double'), entry('SessionLapsTotal', 'bitField'), entry('SessionState', 'unknown'),
+    entry('AirTemp', 'bool'), entry('CarIdxOnPitRoad', 'bool', 64), entry('CarIdxPosition', 'char', 64),
+    entry('CarIdxBestLapTime', 'float', 1), entry('CarIdxLastLapTime', 'float', 64),
+    entry('CarIdxLapCompleted', 'int', 64), entry('Speed', 'int'), entry('', 'float', 0),
+  ];
+  const lastLaps = filled(85.25);
+  lastLaps.splice(0, 4, NaN, Infinity, -Infinity, -0);
+  const pit = filled(false);
+  pit[3] = true;
+  const frame = (sessionTime, speed) => ({
+    Speed: speed, Lap: 7, RPM: Infinity, Gear: -5, FuelLevel: null,
+    SessionTime: sessionTime, SessionLapsTotal: -2147483648, AirTemp: 1,
+    CarIdxOnPitRoad: pit, CarIdxLastLapTime: lastLaps, CarIdxLapCompleted: filled(-1), CarIdxPosition: filled(null),
+  });
+  const frames = [frame(0.5, NaN), frame(0.5 + 1 / 60, -0), frame(0.5 + 2 / 60, 3.5)];
+  const file = tempFile();
+  await writeFixture(file, { catalogue, frames });
+
+  const { seen, variables } = await replayAndSnapshot(file);
+  assert.deepEqual(variables, catalogue);
+  assert.equal(seen.length, 3);
+  seen.forEach(({ data }, i) => assert.deepEqual(data, frames[i], `frame ${i}`));
+});
+
+test('a looping replay starts again and keeps raising its tick counts', async () => {
+  const catalogue = [entry('SessionTime', 'double')];
+  const file = tempFile();
+  await writeFixture(file, { catalogue, frames: [{ SessionTime: 1 }, { SessionTime: 2 }, { SessionTime: 3 }] });
+  irsdk.stop();
+  const times = [];
+  const replay = await startReplay({
+    file,
+    loop: true,
+    speed: 100,
+    onFrame: () => {
+      times.push(irsdk.getSnapshot().data.SessionTime);
+      if (times.length === 7) replay.stop();
+    },
+  });
+  await replay.done;
+  assert.deepEqual(times, [1, 2, 3, 1, 2, 3, 1]);
+  assert.equal(replay.block.tick, 7);
+  irsdk.stop();
+});
+
+// Lines of a recording, gzip-compressed as the recorder writes them.
+const gzipLines = (lines) => zlib.gzipSync(lines.map((line) => `${typeof line === 'string' ? line : JSON.stringify(line)}\n`).join(''));
+const HEADER_LINE = { format: FORMAT, version: 1, created: '2025-01-01T00:00:00.000Z' };
+const CATALOGUE_LINE = { type: 'catalogue', variables: [entry('SessionTime', 'double')] };
+const frameLine = (t, sessionTime = t / 1000) => ({ type: 'frame', t, timestamp: 0, data: { SessionTime: sessionTime } });
+
+// A recording of many frames whose values do not compress away.
+async function bigRecording(file, frames = 400) {
+  let seed = 1;
+  const next = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const catalogue = [entry('SessionTime', 'double'), entry('CarIdxLastLapTime', 'double', 64)];
+  const missing = { Speed: null, Lap: null, RPM: null, Gear: null, FuelLevel: null };
+  const data = Array.from({ length: frames }, (_, i) => ({ ...missing, SessionTime: i / 60, CarIdxLastLapTime: Array.from({ length: 64 }, next) }));
+  await writeFixture(file, { catalogue, frames: data });
+  return data;
+}
+
+test('damaged and foreign files are refused with a clear error and publish nothing', async () => {
+  const good = tempFile();
+  await bigRecording(good);
+  const corrupted = fs.readFileSync(good);
+  for (let i = 0; i < 16; i++) corrupted[Math.floor(corrupted.length / 2) + i] ^= 0x55;
+
+  const cases = [
+    ['missing', null, /cannot be opened/],
+    ['empty', Buffer.alloc(0), /is empty/],
+    ['binary', Buffer.from([0, 1, 2, 3, 250, 251]), /neither a gzip-compressed nor a plain telemetry recording/],
+    ['text', Buffer.from('Weekend:\n Name: x\n'), /neither a gzip-compressed nor a plain/],
+    ['other JSON', gzipLines([{ hello: 'world' }]), /line 1: not a telemetry recording/],
+    ['JSON text, not gzip', Buffer.from('{"format":"something-else"}\n'), /line 1: not a telemetry recording/],
+    ['first line not JSON', gzipLines(['{not json']), /line 1: not a telemetry recording \(the first line is not JSON\)/],
+    ['newer version', gzipLines([{ ...HEADER_LINE, version: 2 }, CATALOGUE_LINE, frameLine(0)]), /line 1: written in format version 2; this version reads 1/],
+    ['no catalogue', gzipLines([HEADER_LINE, frameLine(0)]), /line 2: the catalogue is missing/],
+    ['bad type', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [{ ...entry('Speed', 'quad') }] }, frameLine(0)]), /line 2: catalogue entry 0 has an unknown type "quad"/],
+    ['long name', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('N'.repeat(33), 'int')] }, frameLine(0)]), /name is longer than 32 bytes/],
+    ['huge count', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('Speed', 'int', 2 ** 31)] }, frameLine(0)]), /catalogue entry 0 has a bad count/],
+    ['no frames', gzipLines([HEADER_LINE, CATALOGUE_LINE, { type: 'end', t: 0, frames: 0 }]), /holds no frames/],
+    ['only a header', gzipLines([HEADER_LINE]), /ends before its catalogue/],
+    ['bad line inside', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(0), '{"type":"fra', frameLine(20)]), /line 4: not valid JSON/],
+    ['unknown value', gzipLines([HEADER_LINE, CATALOGUE_LINE, { ...frameLine(0), data: { Bogus: 1 } }]), /line 3: frame data holds an unknown value "Bogus"/],
+    ['array value as text', gzipLines([HEADER_LINE, CATALOGUE_LINE, { ...frameLine(0), data: { CarIdxPosition: ['x'] } }]), /line 3: CarIdxPosition holds an element/],
+    ['time backwards', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(50), frameLine(10)]), /line 4: time runs backwards/],
+    ['unknown record', gzipLines([HEADER_LINE, CATALOGUE_LINE, { type: 'lap', t: 0 }]), /line 3: unknown record type "lap"/],
+    ['after the end', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(0), { type: 'end', t: 1, frames: 1 }, frameLine(2)]), /line 5: records after the end line/],
+    ['gzip magic, then junk', Buffer.concat([Buffer.from([0x1f, 0x8b]), Buffer.alloc(64, 7)]), /is damaged/],
+    ['corrupted inside', corrupted, /is damaged|line \d+: /],
+  ];
+  irsdk.stop();
+  for (const [name, bytes, message] of cases) {
+    const file = tempFile(`${name.replace(/\W+/g, '-')}.gz`);
+    if (bytes) fs.writeFileSync(file, bytes);
+    await assert.rejects(scanRecording(file), (error) => error.message.includes(file) && message.test(error.message), name);
+    const { code, stdout, stderr } = await runCommand('irsdk-sim', ['--replay', file]);
+    assert.equal(code, 3, name);
+    assert.match(stderr, message, name);
+    assert.equal(stdout, '', name);
+    assert.equal(irsdk.getStatus().available, false, `${name}: nothing published`);
+  }
+});
+
+test('a file cut short replays up to its last whole line', async () => {
+  const file = tempFile();
+  const frames = await bigRecording(file);
+  const whole = fs.readFileSync(file);
+  const fullText = zlib.gunzipSync(whole).toString();
+  for (const fraction of [0.3, 0.75, 0.999]) {
+    const cut = tempFile();
+    fs.writeFileSync(cut, whole.subarray(0, Math.floor(whole.length * fraction)));
+    // The lines the cut left whole, worked out independently of the reader.
+    const prefix = zlib.gunzipSync(fs.readFileSync(cut), { finishFlush: zlib.constants.Z_SYNC_FLUSH }).toString();
+    assert.ok(prefix.length < fullText.length && fullText.startsWith(prefix));
+    const wholeLines = prefix.split('\n').slice(0, -1);
+    const expected = wholeLines.filter((line) => line.startsWith('{"type":"frame"')).length;
+    assert.ok(expected > 0, `${fraction}: frames survive`);
+
+    const summary = await scanRecording(cut);
+    assert.equal(summary.cut, wholeLines.length, `${fraction}: cut after the last whole line`);
+    assert.equal(summary.frames, expected);
+    const { seen } = await replayAndSnapshot(cut, { speed: 1000 });
+    assert.equal(seen.length, expected);
+    seen.forEach(({ data }, i) => assert.deepEqual(data, frames[i]));
+  }
+  const cut = tempFile();
+  fs.writeFileSync(cut, whole.subarray(0, Math.floor(whole.length / 2)));
+  const { code, stderr } = await runCommand('irsdk-sim', ['--replay', cut, '--speed', '1000', '--quiet']);
+  assert.equal(code, 0, stderr);
+  assert.match(stderr, /was cut short; replaying up to line \d+/);
+});
+
+test('a recorder that is killed leaves a file that replays', async (t) => {
+  irsdk.stop();
+  const file = tempFile();
+  const sim = startCommand('irsdk-sim', ['--duration', '30', '--quiet']);
+  t.after(() => sim.stop());
+  await waitFor(() => irsdk.getStatus().connected, { what: 'the stand-in' });
+  irsdk.stop();
+  const recorder = startCommand('irsdk-record', ['--out', file, '--quiet']);
+  t.after(() => recorder.stop());
+  // The recorder flushes once a second; wait until a flush has reached the file.
+  await waitFor(() => fs.existsSync(file) && fs.statSync(file).size > 20000, { what: 'a flushed recording' });
+  recorder.child.kill('SIGKILL');
+  await recorder.exited;
+  await sim.stop();
+  const summary = await scanRecording(file);
+  assert.notEqual(summary.cut, null, 'no end line');
+  assert.ok(summary.frames > 0);
+  const { seen } = await replayAndSnapshot(file, { speed: 1000 });
+  assert.equal(seen.length, summary.frames);
+});
+
+test('Ctrl-C ends a recording cleanly; with no block it records nothing', { skip: !POSIX && 'signals are POSIX-only' }, async (t) => {
+  irsdk.stop();
+  const waiting = tempFile();
+  const idle = startCommand('irsdk-record', ['--out', waiting]);
+  t.after(() => idle.stop());
+  await waitFor(() => idle.output().stderr.includes('waiting for the simulator'), { what: 'the recorder to wait' });
+  idle.child.kill('SIGINT');
+  const stopped = await idle.exited;
+  assert.equal(stopped.code, 1);
+  assert.match(stopped.stderr, /nothing recorded/);
+  assert.equal(fs.existsSync(waiting), false);
+
+  const file = tempFile();
+  const sim = startCommand('irsdk-sim', ['--duration', '30', '--quiet']);
+  t.after(() => sim.stop());
+  await waitFor(() => irsdk.getStatus().connected, { what: 'the stand-in' });
+  irsdk.stop();
+  const recorder = startCommand('irsdk-record', ['--out', file]);
+  t.after(() => recorder.stop());
+  await waitFor(() => fs.existsSync(file) && fs.statSync(file).size > 20000, { what: 'a flushed recording' });
+  recorder.child.kill('SIGINT');
+  const { code, stderr } = await recorder.exited;
+  assert.equal(code, 0, stderr);
+  const frames = Number(/wrote (\d+) frames/.exec(stderr)[1]);
+  await sim.stop();
+  const summary = await scanRecording(file);
+  assert.equal(summary.cut, null, 'the file is complete');
+  assert.equal(summary.frames, frames);
+});
