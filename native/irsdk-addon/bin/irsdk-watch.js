@@ -91,7 +91,9 @@ async function watch(settings, title, quit) {
     const lines = renderView({ status, snapshot, title, rows });
     if (tty) {
       lines.push('', 'Ctrl-C to quit');
-      process.stdout.write(`\x1b[H${lines.map((line) => `${line}\x1b[K`).join('\n')}\x1b[J`);
+      // Lines cut to the width: a wrapped line would push the view down.
+      const width = process.stdout.columns || 80;
+      process.stdout.write(`\x1b[H${lines.map((line) => `${line.slice(0, width)}\x1b[K`).join('\n')}\x1b[J`);
     } else {
       print(`${lines.join('\n')}\n`);
     }

@@ -25,7 +25,7 @@ const MAX_SESSION_BYTES = 64 * 1024 * 1024;
 
 class RecordingError extends Error {}
 
-const SPECIAL = { NaN, Infinity, '-Infinity': -Infinity, '-0': -0 };
+const UNUSUAL_NUMBERS = { NaN, Infinity, '-Infinity': -Infinity, '-0': -0 };
 
 function encodeNumber(value) {
   if (typeof value !== 'number') return value;
@@ -95,7 +95,7 @@ function fail(file, line, message) {
 }
 
 const isTime = (t) => typeof t === 'number' && Number.isFinite(t) && t >= 0;
-const decodeNumber = (value) => (typeof value === 'string' && value in SPECIAL ? SPECIAL[value] : value);
+const decodeNumber = (value) => (typeof value === 'string' && value in UNUSUAL_NUMBERS ? UNUSUAL_NUMBERS[value] : value);
 
 function decodeData(file, line, data) {
   if (typeof data !== 'object' || data === null || Array.isArray(data)) fail(file, line, 'frame data is not an object');

@@ -22,6 +22,7 @@ const TEAMS = [
   'Redline Racing', 'Team #42 Motorsport', 'Apex: Endurance', 'Nordic Speed',
   'Grip & Go', '-Zero Drag-', 'Harbour Lane GT', 'Crimson Owl', '*Star* Racing',
   'Velocity Works', '@Pit Wall', 'Blue Hour Racing', 'Lakeside Locals', '100% Effort',
+  '&Partners GT', '!Exclaim Racing',
 ];
 
 const CLASSES = [

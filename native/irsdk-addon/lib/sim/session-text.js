@@ -139,7 +139,7 @@ function driverLines(race, lines) {
       `   IRating: ${entry.rating}`,
       `   LicString: ${entry.safety}`,
       `   LicLevel: ${Math.round(Number(entry.safety.slice(2)) * 4)}`,
-      `   IsSpectator: 0`,
+      `   IsObserver: 0`,
       `   CarIsPaceCar: 0`,
       `   CurDriverIncidentCount: ${(entry.idx * 3) % 5}`,
       `   TeamIncidentCount: ${(entry.idx * 3) % 5}`,

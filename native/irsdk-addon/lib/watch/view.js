@@ -85,21 +85,21 @@ function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date()
   const speed = data.Speed;
   lines.push(
     `Car      Speed ${fixed(speed, 1, ' m/s')} (${fixed(isNumber(speed) ? speed * 3.6 : speed, 0, ' km/h')})` +
-      `   RPM ${whole(data.RPM)}   Gear ${gear(data.Gear)}   Lap ${whole(data.Lap)}   Fuel ${fixed(data.FuelLevel, 1, ' l')}`,
-    `Session  Time ${clock(data.SessionTime)}   State ${named(data.SessionState, STATES)}   Laps ${whole(data.SessionLapsTotal)}`,
-    `Weather  Air ${fixed(data.AirTemp, 1, ' °C')}   Track ${fixed(data.TrackTemp, 1, ' °C')}   Wind ${fixed(data.WindVel, 1, ' m/s')}` +
+      `  RPM ${whole(data.RPM)}  Gear ${gear(data.Gear)}  Lap ${whole(data.Lap)}  Fuel ${fixed(data.FuelLevel, 1, ' l')}`,
+    `Session  Time ${clock(data.SessionTime)}  State ${named(data.SessionState, STATES)}  Laps ${whole(data.SessionLapsTotal)}`,
+    `Weather  Air ${fixed(data.AirTemp, 1, ' °C')}  Track ${fixed(data.TrackTemp, 1, ' °C')}  Wind ${fixed(data.WindVel, 1, ' m/s')}` +
       ` from ${fixed(isNumber(data.WindDir) ? ((data.WindDir * 180 / Math.PI) % 360 + 360) % 360 : data.WindDir, 0, '°')}` +
-      `   Skies ${named(data.Skies, SKIES)}`,
+      `  Skies ${named(data.Skies, SKIES)}`,
     rule);
   const cars = leaders(data, rows);
   if (cars.length === 0) {
     lines.push('No positions yet.');
     return lines;
   }
-  lines.push(' Pos  Car  Class  Laps    Last lap    Best lap');
+  lines.push(' Pos  Car  In class  Laps    Last lap    Best lap');
   for (const car of cars) {
     lines.push(
-      `${String(car.position).padStart(4)}  ${String(car.idx).padStart(3)}  ${whole(car.classPosition).padStart(5)}` +
+      `${String(car.position).padStart(4)}  ${String(car.idx).padStart(3)}  ${whole(car.classPosition).padStart(8)}` +
         `  ${(isNumber(car.laps) && car.laps < 0 ? DASH : whole(car.laps)).padStart(4)}  ${lapTime(car.last).padStart(10)}  ${lapTime(car.best).padStart(10)}${car.pit ? '  in pit lane' : ''}`);
   }
   return lines;
