@@ -38,6 +38,8 @@ const irsdk = require(path.join(buildDir, 'Release', 'irsdk.node'));
 const floor = require(path.join(buildDir, 'Release', 'irsdk_bench_floor.node'));
 
 const OPERATIONS = ['getSnapshot', 'getAllVariables', 'getSessionInfo', 'getStatus'];
+const VARIABLE_COUNTS = [100, 1000, 10000];
+const SESSION_SIZES = [10 * 1024, 200 * 1024, 1024 * 1024];
 const budget = (ms) => (quick ? Math.min(ms, 20) : ms);
 
 const withoutTimestamp = ({ timestamp, ...rest }) => rest;
@@ -88,7 +90,7 @@ function versusFloor(name, budgetMs) {
 // without: the difference is one rebuild of the index. Each changed call
 // switches the count between n and n - 1 (the last record is a filler);
 // each steady call rewrites the count it finds, so nothing changes.
-function rebuildCost(block, variables, budgetMs) {
+function rebuildCost(block, budgetMs) {
   const full = block.plan.variables.length;
   let count = full;
   const snapshot = () => irsdk.getSnapshot();
@@ -99,8 +101,7 @@ function rebuildCost(block, variables, budgetMs) {
       block.bytes.writeInt32LE(count, HEADER.variableCount);
     },
   });
-  const rebuild = a.median - b.median;
-  return { variables, rebuild_ns: round(rebuild), per_variable_ns: round(rebuild / variables) };
+  return a.median - b.median;
 }
 
 function main() {
@@ -118,31 +119,55 @@ function main() {
     for (const name of OPERATIONS) result[name] = versusFloor(name, budget(3000));
   });
 
-  const scaling = { getSnapshot: [], getAllVariables: [], getSessionInfo: [], indexRebuild: [] };
-  for (const variables of [100, 1000, 10000]) {
-    log(`scaling: ${variables} variables`);
-    withBlock({ variables, sessionBytes: 10 * 1024 }, (block) => {
-      const snapshot = versusFloor('getSnapshot', budget(1500));
-      scaling.getSnapshot.push({ variables, median_ns: snapshot.median_ns,
-        floor_median_ns: snapshot.floor_median_ns, ratio: snapshot.ratio });
-      const all = versusFloor('getAllVariables', budget(1500));
-      scaling.getAllVariables.push({ variables, median_ns: all.median_ns,
-        per_variable_ns: round(all.median_ns / variables),
-        floor_per_variable_ns: round(all.floor_median_ns / variables), ratio: all.ratio });
-      scaling.indexRebuild.push(rebuildCost(block, variables, budget(1500)));
-    });
+  // The sizes take turns over several passes and each figure is the median
+  // of its passes, so that a machine whose speed drifts during the run
+  // does not pass for a trend between sizes.
+  const passes = quick ? 1 : 3;
+  const median = (values) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
+  const perPass = { getSnapshot: {}, getAllVariables: {}, indexRebuild: {}, getSessionInfo: {} };
+  const keep = (table, size, value) => { (table[size] ??= []).push(value); };
+  for (let pass = 0; pass < passes; pass += 1) {
+    for (const variables of VARIABLE_COUNTS) {
+      log(`scaling, pass ${pass + 1} of ${passes}: ${variables} variables`);
+      withBlock({ variables, sessionBytes: 10 * 1024 }, (block) => {
+        keep(perPass.getSnapshot, variables, versusFloor('getSnapshot', budget(800)));
+        keep(perPass.getAllVariables, variables, versusFloor('getAllVariables', budget(800)));
+        keep(perPass.indexRebuild, variables, rebuildCost(block, budget(800)));
+      });
+    }
+    for (const bytes of SESSION_SIZES) {
+      log(`scaling, pass ${pass + 1} of ${passes}: ${bytes} bytes of session text`);
+      withBlock({ variables: 300, sessionBytes: bytes }, () => {
+        keep(perPass.getSessionInfo, bytes, versusFloor('getSessionInfo', budget(800)));
+      });
+    }
   }
-  for (const bytes of [10 * 1024, 200 * 1024, 1024 * 1024]) {
-    log(`scaling: ${bytes} bytes of session text`);
-    withBlock({ variables: 300, sessionBytes: bytes }, () => {
-      const session = versusFloor('getSessionInfo', budget(1500));
-      scaling.getSessionInfo.push({ bytes, median_ns: session.median_ns,
-        per_byte_ns: round(session.median_ns / bytes),
-        floor_per_byte_ns: round(session.floor_median_ns / bytes), ratio: session.ratio });
-    });
-  }
+  const settle = (runs) => {
+    const m = round(median(runs.map((r) => r.median_ns)));
+    const f = round(median(runs.map((r) => r.floor_median_ns)));
+    return { median_ns: m, floor_median_ns: f, ratio: round(m / f) };
+  };
+  const scaling = {
+    passes,
+    getSnapshot: VARIABLE_COUNTS.map((variables) => ({ variables, ...settle(perPass.getSnapshot[variables]) })),
+    getAllVariables: VARIABLE_COUNTS.map((variables) => {
+      const s = settle(perPass.getAllVariables[variables]);
+      return { variables, ...s, per_variable_ns: round(s.median_ns / variables),
+        floor_per_variable_ns: round(s.floor_median_ns / variables) };
+    }),
+    getSessionInfo: SESSION_SIZES.map((bytes) => {
+      const s = settle(perPass.getSessionInfo[bytes]);
+      return { bytes, ...s, per_byte_ns: round(s.median_ns / bytes),
+        floor_per_byte_ns: round(s.floor_median_ns / bytes) };
+    }),
+    indexRebuild: VARIABLE_COUNTS.map((variables) => {
+      const rebuild = round(median(perPass.indexRebuild[variables]));
+      return { variables, rebuild_ns: rebuild, per_variable_ns: round(rebuild / variables) };
+    }),
+  };
   const [small, , large] = scaling.getSnapshot;
   scaling.getSnapshot_10000_over_100 = round(large.median_ns / small.median_ns);
+  scaling.floor_10000_over_100 = round(large.floor_median_ns / small.floor_median_ns);
   result.scaling = scaling;
   result.command = `npm run bench --${json ? ' --json' : ''}${quick ? ' --quick' : ''}`;
   return result;
