@@ -103,14 +103,14 @@ function describeBlock({ variables = 300, sessionBytes = 200 * 1024, buffers = 4
   if (variables < 2 * SNAPSHOT_VARIABLES.length) throw new RangeError('too few variables');
   if (buffers < 1 || buffers > TICK_COUNTS.length) throw new RangeError('1 to 4 buffers');
   // Spread the snapshot's variables over the table, ahead of the last record.
-  const places = new Map(SNAPSHOT_VARIABLES.map((spec, j) =>
-    [Math.floor((j * (variables - 1)) / SNAPSHOT_VARIABLES.length), spec]));
+  const places = new Map(SNAPSHOT_VARIABLES.map((wanted, j) =>
+    [Math.floor((j * (variables - 1)) / SNAPSHOT_VARIABLES.length), wanted]));
   const list = [];
   let fillers = 0;
   for (let ordinal = 0; ordinal < variables; ordinal += 1) {
-    const spec = places.get(ordinal);
-    list.push(spec
-      ? makeVariable(ordinal, spec[0], spec[1], spec[2], spec[3], spec[4], buffers)
+    const wanted = places.get(ordinal);
+    list.push(wanted
+      ? makeVariable(ordinal, wanted[0], wanted[1], wanted[2], wanted[3], wanted[4], buffers)
       : filler(ordinal, fillers++, buffers));
   }
   const session = sessionText(sessionBytes);
