@@ -1,31 +1,21 @@
 #!/usr/bin/env node
 'use strict';
-// npm's install step: keeps a prebuilt binary for this platform when one
-// is shipped and loads, and builds from source otherwise (or when asked
-// with --build-from-source). A Windows machine then needs no compiler.
-const { execFileSync } = require('node:child_process');
+// npm's install step: use the prebuilt binary for this platform when the
+// package ships one, otherwise build from source with cmake-js. Set
+// npm_config_build_from_source=true (npm install --build-from-source) to
+// build even when a prebuilt binary exists.
+const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
 const root = path.join(__dirname, '..');
-const prebuilt = path.join(root, 'prebuilds', `${process.platform}-${process.arch}`);
-const addons = ['irsdk.node', 'irsdk_publisher.node'];
+const prebuilt = path.join(root, 'prebuilds', `${process.platform}-${process.arch}`, 'irsdk.node');
+const fromSource = /^(1|true)$/i.test(process.env.npm_config_build_from_source ?? '');
 
-function prebuiltLoads() {
-  if (!addons.every((file) => fs.existsSync(path.join(prebuilt, file)))) return false;
-  try {
-    // Loading only registers the functions; nothing attaches to a block.
-    for (const file of addons) require(path.join(prebuilt, file));
-    return true;
-  } catch (error) {
-    console.warn(`irsdk: the prebuilt binary in ${prebuilt} does not load (${error.message}); building from source`);
-    return false;
-  }
+if (fs.existsSync(prebuilt) && !fromSource) {
+  console.log(`irsdk-addon: using the prebuilt ${path.relative(root, prebuilt)}`);
+  process.exit(0);
 }
-
-if (process.env.npm_config_build_from_source !== 'true' && prebuiltLoads()) {
-  console.log(`irsdk: using the prebuilt binary in ${path.relative(root, prebuilt)}`);
-} else {
-  const cmakeJs = require.resolve('cmake-js/bin/cmake-js');
-  execFileSync(process.execPath, [cmakeJs, 'compile', '--out', 'build'], { cwd: root, stdio: 'inherit' });
-}
+const cmakeJs = require.resolve('cmake-js/bin/cmake-js', { paths: [root] });
+const build = spawnSync(process.execPath, [cmakeJs, 'compile', '--out', 'build'], { cwd: root, stdio: 'inherit' });
+process.exit(build.status ?? 1);
