@@ -59,11 +59,11 @@ step "imports"
 
 # The staged package is what `npm pack` ships (prebuilds/, no build/), so
 # the loader inside wine can only find the Windows binaries; the tests are
-# copied beside it at their usual relative place.
+# copied beside it at their usual relative place. It lies outside the
+# repository, so that no require() climbs up into its node_modules.
 step "stage"
-stage=$work/stage
-rm -rf "$stage"
-mkdir -p "$stage"
+stage=$(mktemp -d "${TMPDIR:-/tmp}/irsdk-windows-stage.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
 tarball=$(cd "$root" && npm pack --silent --pack-destination "$stage")
 tar -xzf "$stage/$tarball" -C "$stage"
 package=$stage/package
