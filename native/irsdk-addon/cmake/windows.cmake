@@ -59,3 +59,12 @@ function(irsdk_bind_to_runtime target)
     ${IRSDK_NODE_IMPORT_LIB} ${IRSDK_DELAY_LOAD_LIBS})
   target_link_options(${target} PRIVATE ${IRSDK_DELAY_LOAD_OPTIONS})
 endfunction()
+
+# The hook's own test, built on request only (the Windows leg runs it).
+add_executable(delay_load_hook_test EXCLUDE_FROM_ALL
+  ${CMAKE_CURRENT_SOURCE_DIR}/test/windows/delay_load_hook_test.cc
+  ${CMAKE_CURRENT_SOURCE_DIR}/src/addon/delay_load_hook_win32.cc)
+target_compile_options(delay_load_hook_test PRIVATE ${IRSDK_WARNINGS})
+if(NOT MSVC)
+  target_link_options(delay_load_hook_test PRIVATE -static)
+endif()

@@ -53,6 +53,7 @@ fi
 
 step "cross-build"
 (cd "$root" && npm run --silent prebuild:win32)
+cmake --build "$root/build-win32" --target delay_load_hook_test
 
 step "imports"
 (cd "$root" && node --test test/windows/imports.test.js)
@@ -89,6 +90,12 @@ if [ ! -f "$WINEPREFIX/.irsdk-ready" ]; then
   touch "$WINEPREFIX/.irsdk-ready"
 fi
 
+step "delay-load hook"
+failed=0
+"$wine" "$root/build-win32/delay_load_hook_test.exe" >"$work/hook.txt" 2>&1 </dev/null || failed=1
+cat "$work/hook.txt"
+"$wineserver" -w
+
 renamed_dir=$work/electron-host
 rm -rf "$renamed_dir"
 mkdir -p "$renamed_dir"
@@ -96,7 +103,6 @@ cp "$node_exe" "$renamed_dir/electron-host.exe"
 
 # Runs the suites under one Windows executable. node.exe under wine fails
 # with EBADF when its stdout is a pipe, so the report goes to a file first.
-failed=0
 run_suites() {
   local label=$1 exe=$2 report=$work/$1.tap status=0
   step "suite under $label ($(basename "$exe"))"

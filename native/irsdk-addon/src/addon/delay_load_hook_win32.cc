@@ -12,7 +12,9 @@ namespace {
 
 constexpr char kRuntimeModule[] = "node.exe";
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // ASCII-only on purpose: a locale-aware comparison would depend on
 // whatever locale the host has set.
