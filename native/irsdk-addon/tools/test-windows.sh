@@ -69,16 +69,10 @@ tarball=$(cd "$root" && npm pack --silent --pack-destination "$stage")
 tar -xzf "$stage/$tarball" -C "$stage"
 package=$stage/package
 mkdir -p "$package/test"
-suites=()
-if [ -d "$root/test/js" ]; then
-  cp -r "$root/test/js" "$package/test/js"
-  suites+=(test/js/)
-else
-  echo "warning: test/js/ is missing; only the host tests run" >&2
-fi
+cp -r "$root/test/js" "$package/test/js"
 mkdir -p "$package/test/windows"
 cp -r "$root/test/windows/host" "$package/test/windows/host"
-suites+=(test/windows/host/)
+suites=(test/js/ test/windows/host/)
 
 step "wine prefix"
 export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -101,13 +95,16 @@ rm -rf "$renamed_dir"
 mkdir -p "$renamed_dir"
 cp "$node_exe" "$renamed_dir/electron-host.exe"
 
+suite_timeout=${IRSDK_WINDOWS_SUITE_TIMEOUT:-240}
 # Runs the suites under one Windows executable. node.exe under wine fails
 # with EBADF when its stdout is a pipe, so the report goes to a file first.
 run_suites() {
   local label=$1 exe=$2 report=$work/$1.tap status=0
   step "suite under $label ($(basename "$exe"))"
-  (cd "$package" && "$wine" "$exe" --test --test-concurrency=1 --test-reporter=tap \
-    "${suites[@]}" >"$report" 2>&1 </dev/null) || status=$?
+  (cd "$package" && timeout --kill-after=10 "$suite_timeout" "$wine" "$exe" --test \
+    --test-concurrency=1 --test-reporter=tap "${suites[@]}" >"$report" 2>&1 </dev/null) || status=$?
+  # A hung run leaves Windows processes in this prefix behind.
+  [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || "$wineserver" -k
   grep -vE '^\s*(duration_ms|\.\.\.|---)' "$report" | grep -E '^(not )?ok|^# (tests|pass|fail|skipped|todo|cancelled)|^\s+(error|expected|actual|location):' || true
   if [ "$status" -ne 0 ]; then
     echo "FAILED under $label (exit $status); full report: $report"
