@@ -46,7 +46,7 @@ else()
     COMMAND ${CMAKE_DLLTOOL} -d ${IRSDK_NODE_API_DEF} -D node.exe
             -y ${IRSDK_NODE_IMPORT_LIB}
     DEPENDS ${IRSDK_NODE_API_DEF} VERBATIM)
-  set(IRSDK_DELAY_LOAD_OPTIONS -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+  set(IRSDK_DELAY_LOAD_OPTIONS -static $<$<OR:$<CONFIG:Release>,$<CONFIG:MinSizeRel>>:-s>)
   set(IRSDK_DELAY_LOAD_LIBS "")
 endif()
 add_custom_target(irsdk_node_import DEPENDS ${IRSDK_NODE_IMPORT_LIB})
@@ -61,10 +61,13 @@ function(irsdk_bind_to_runtime target)
 endfunction()
 
 # The hook's own test, built on request only (the Windows leg runs it).
-add_executable(delay_load_hook_test EXCLUDE_FROM_ALL
-  ${CMAKE_CURRENT_SOURCE_DIR}/test/windows/delay_load_hook_test.cc
-  ${CMAKE_CURRENT_SOURCE_DIR}/src/addon/delay_load_hook_win32.cc)
-target_compile_options(delay_load_hook_test PRIVATE ${IRSDK_WARNINGS})
-if(NOT MSVC)
-  target_link_options(delay_load_hook_test PRIVATE -static)
+# A packed copy of the package has no test/ folder.
+set(IRSDK_HOOK_TEST ${CMAKE_CURRENT_SOURCE_DIR}/test/windows/delay_load_hook_test.cc)
+if(EXISTS ${IRSDK_HOOK_TEST})
+  add_executable(delay_load_hook_test EXCLUDE_FROM_ALL ${IRSDK_HOOK_TEST}
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/addon/delay_load_hook_win32.cc)
+  target_compile_options(delay_load_hook_test PRIVATE ${IRSDK_WARNINGS})
+  if(NOT MSVC)
+    target_link_options(delay_load_hook_test PRIVATE -static)
+  endif()
 endif()
