@@ -55,10 +55,14 @@ function trimEndOf(text, isTrimmed) {
 const isBlank = (code) => code === 32 || code === 9 || code === 13;
 const isNul = (code) => code === 0;
 
-// Set as an own data property, so that a key such as `__proto__` is an
-// ordinary entry rather than a change of the object's prototype.
+// `__proto__` is set as an own data property, so that it is an ordinary
+// entry rather than a change of the object's prototype.
 function define(object, key, value) {
-  Object.defineProperty(object, key, { value, enumerable: true, writable: true, configurable: true });
+  if (key === '__proto__') {
+    Object.defineProperty(object, key, { value, enumerable: true, writable: true, configurable: true });
+  } else {
+    object[key] = value;
+  }
 }
 
 // Non-blank lines with their indentation, the document markers removed.
