@@ -121,6 +121,8 @@ export interface SessionInfoSyntaxError extends SyntaxError {
 export interface WatcherOptions {
   /** Milliseconds between polls; default 8, faster than the simulator's 60 Hz. */
   intervalMs?: number;
+  /** Milliseconds between looks for a simulator while not connected; default 250. */
+  searchIntervalMs?: number;
   /** The session text is read at most this often, in milliseconds; default 1000. */
   sessionIntervalMs?: number;
   /** A block whose SessionTime has not moved for this long is let go; default 2000. */

@@ -11,7 +11,9 @@ const { EventEmitter } = require('node:events');
 const native = require('./load-binary').loadBinary('irsdk.node');
 const { parseSessionInfo } = require('./session-info');
 
-const DEFAULTS = { intervalMs: 8, sessionIntervalMs: 1000, staleAfterMs: 2000 };
+// While it is not connected the watcher only looks for a simulator, and
+// does so less often: a timer firing every 8 ms costs more than the look.
+const DEFAULTS = { intervalMs: 8, searchIntervalMs: 250, sessionIntervalMs: 1000, staleAfterMs: 2000 };
 const NO_FRAME = Symbol('no frame');
 
 function readOptions(options) {
@@ -41,8 +43,8 @@ function sessionEvent(text) {
 }
 
 // Events:
-//   connected     (status)            a live block: its status says connected
-//                                     and its SessionTime moves
+//   connected     (status)            the block says it is connected; one that
+//                                     went stale, once its SessionTime moves
 //   disconnected  ({ reason })        'notConnected', 'stale' or 'unavailable'
 //   snapshot      (snapshot)          once per new frame (a new SessionTime)
 //   session       ({ text, info, error })  the text when it changed; info is
@@ -51,7 +53,7 @@ function sessionEvent(text) {
 //   error         (error)             a native call threw; the watcher goes on.
 //                                     Only emitted when someone listens.
 function createWatcher(options) {
-  const { intervalMs, sessionIntervalMs, staleAfterMs } = readOptions(options);
+  const { intervalMs, searchIntervalMs, sessionIntervalMs, staleAfterMs } = readOptions(options);
   const watcher = new EventEmitter();
   let closed = false;
   let connected = false;
@@ -164,6 +166,15 @@ function createWatcher(options) {
 
   function poll() {
     if (closed) return;
+    try {
+      pollOnce();
+    } finally {
+      // Re-armed even when a listener throws, so the watcher goes on.
+      if (!closed) timer = setTimeout(poll, connected ? intervalMs : searchIntervalMs);
+    }
+  }
+
+  function pollOnce() {
     pending.length = 0;
     try {
       step();
@@ -175,12 +186,13 @@ function createWatcher(options) {
     for (let i = 0; i < pending.length && !closed; i += 2) watcher.emit(pending[i], pending[i + 1]);
   }
 
-  const timer = setInterval(poll, intervalMs);
+  // The first look comes at once, after the caller has added listeners.
+  let timer = setTimeout(poll, 0);
 
   watcher.close = function close() {
     if (closed) return;
     closed = true;
-    clearInterval(timer);
+    clearTimeout(timer);
   };
   Object.defineProperty(watcher, 'connected', { get: () => connected, enumerable: true });
   return watcher;

@@ -80,6 +80,7 @@ test('options are checked', () => {
     [null, TypeError], ['fast', TypeError],
     [{ intervalMs: 0 }, RangeError], [{ intervalMs: -8 }, RangeError], [{ intervalMs: '8' }, RangeError],
     [{ sessionIntervalMs: Infinity }, RangeError], [{ staleAfterMs: NaN }, RangeError],
+    [{ searchIntervalMs: 0 }, RangeError],
   ];
   for (const [options, type] of cases) {
     assert.throws(() => createWatcher(options), type, JSON.stringify(options));
@@ -174,6 +175,19 @@ test('no events without a block; connects when one appears', async () => {
   assert.deepEqual(status, { available: true, connected: true });
   await sleep(30);
   assert.deepEqual(events.times(), [5]);
+});
+
+test('polls slowly while looking for a simulator, every intervalMs while connected', async (t) => {
+  let polls = 0;
+  patchNative(t, { getStatus: (original) => () => { polls++; return original(); } });
+  watcher = createWatcher({ intervalMs: 8, searchIntervalMs: 100 });
+  await sleep(500);
+  assert.ok(polls >= 1 && polls <= 7, `${polls} looks in 500 ms without a block`);
+  live = startBlock({ sessionTime: 1 });
+  await waitFor(watcher, 'connected');
+  polls = 0;
+  await sleep(500);
+  assert.ok(polls >= 10, `only ${polls} polls in 500 ms while connected`);
 });
 
 test('a block that says it is not connected is connected only once its bit is set', async () => {
