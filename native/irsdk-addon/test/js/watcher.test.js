@@ -213,9 +213,11 @@ const endings = [
     end: (block) => block.remove() },
 ];
 for (const ending of endings) {
-  test(`a simulator that ${ending.name} is left, and a new one is found`, async () => {
-    live = startBlock({ sessionTime: 100 });
-    watcher = createWatcher({ staleAfterMs: 300 });
+  test(`a simulator that ${ending.name} is left, and a new one is found`, async (t) => {
+    let stops = 0;
+    patchNative(t, { stop: (original) => () => { stops++; return original(); } });
+    live = startBlock({ sessionTime: 100, sessionInfo: 'A: 1\n' });
+    watcher = createWatcher({ staleAfterMs: 300, searchIntervalMs: 20 });
     const events = record(watcher);
     await waitFor(watcher, 'connected');
     live.frame(101);
@@ -224,18 +226,35 @@ for (const ending of endings) {
     ending.end(old);
     // On POSIX a new block can take the name while the old one is still
     // mapped; on Windows the name is free only once the watcher lets go.
-    if (process.platform !== 'win32' && ending.reason === 'stale') live = startBlock({ sessionTime: 0 });
+    if (process.platform !== 'win32' && ending.reason === 'stale') live = startBlock({ sessionTime: 0, sessionInfo: 'A: 1\n' });
+    const stopsAtLoss = new Promise((resolve) => watcher.once('disconnected', () => resolve(stops)));
     const { reason } = await waitFor(watcher, 'disconnected');
     assert.equal(reason, ending.reason);
-    if (live === old) live = startBlock({ sessionTime: 0 });
+    assert.equal(await stopsAtLoss, 1, 'the module is detached when the loss is reported');
+    if (live === old) live = startBlock({ sessionTime: 0, sessionInfo: 'A: 1\n' });
     await waitFor(watcher, 'connected');
     live.frame(0.5);
     await sleep(50);
     assert.deepEqual(events.times(), [100, 101, 0, 0.5]);
+    // The new simulator's text comes again, though it reads the same.
     assert.deepEqual(events.map((e) => e.name).filter((n) => n !== 'snapshot'),
-      ['connected', 'disconnected', 'connected']);
+      ['connected', 'session', 'disconnected', 'connected', 'session']);
   });
 }
+
+test('a block without SessionTime gives one snapshot, then goes stale and stays left', async () => {
+  const publisher = require('../../lib/publisher');
+  const block = publisher.publish({ variables: [{ name: 'Speed', type: 'float', value: 3 }] },
+    { replace: process.platform !== 'win32' });
+  live = { remove: () => block.remove() };
+  watcher = createWatcher({ staleAfterMs: 200, searchIntervalMs: 20 });
+  const events = record(watcher);
+  const { reason } = await waitFor(watcher, 'disconnected', 2000);
+  assert.equal(reason, 'stale');
+  await sleep(600);
+  assert.deepEqual(events.map((e) => e.name), ['connected', 'snapshot', 'disconnected']);
+  assert.equal(events.of('snapshot')[0].data.Speed, 3);
+});
 
 test('a frozen SessionTime goes stale once, and the same block is taken up again when it moves', async (t) => {
   let stops = 0;
