@@ -111,7 +111,7 @@ function main() {
     console.log(`sanitise pass alone:        median ${pass.median.toFixed(2)} ms`);
     console.log(`sanitise + yaml ${require(require.resolve('yaml/package.json', { paths: [yamlPath] })).version}:      median ${lib.median.toFixed(2)} ms, best ${lib.best.toFixed(2)} ms`);
     try {
-      YAML.parse(text, options);
+      YAML.parse(text, { ...options, logLevel: 'error' });
       console.log('yaml on the raw text: parsed (values not checked)');
     } catch (error) {
       console.log(`yaml on the raw text: ${error.message.split('\n')[0]}`);
