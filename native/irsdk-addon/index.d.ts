@@ -94,3 +94,84 @@ export function getSnapshot(): Snapshot;
 export function getAllVariables(): VariableDescription[];
 /** The session-information text, unparsed; empty without a block. */
 export function getSessionInfo(): string;
+
+// ---- JavaScript helpers: the watcher and the session text parser ----
+
+/** A value of the parsed session text. */
+export type SessionValue = string | number | SessionMap | SessionValue[];
+export interface SessionMap {
+  [key: string]: SessionValue;
+}
+
+/**
+ * Reads the session text into plain objects. Values are taken literally:
+ * the text after ": " to the end of the line, trailing blanks trimmed; a
+ * double-quoted value is the text inside the quotes; a plain decimal number
+ * (no leading zero unless it is the only digit before the point) becomes a
+ * number; everything else, `#` included, stays a string; an empty value is
+ * "". Throws a SyntaxError with the `line` (from 1) of a text it cannot read.
+ */
+export function parseSessionInfo(text: string): SessionMap | SessionValue[];
+
+/** The error parseSessionInfo throws for a text it cannot read. */
+export interface SessionInfoSyntaxError extends SyntaxError {
+  line: number;
+}
+
+export interface WatcherOptions {
+  /** Milliseconds between polls; default 8, faster than the simulator's 60 Hz. */
+  intervalMs?: number;
+  /** Milliseconds between looks for a simulator while not connected; default 250. */
+  searchIntervalMs?: number;
+  /** The session text is read at most this often, in milliseconds; default 1000. */
+  sessionIntervalMs?: number;
+  /** A block whose SessionTime has not moved for this long is let go; default 2000. */
+  staleAfterMs?: number;
+}
+
+/** Why the watcher lost the simulator. */
+export type DisconnectReason = 'notConnected' | 'stale' | 'unavailable';
+
+export interface SessionUpdate {
+  /** The text as the block holds it. */
+  text: string;
+  /** The parsed text, or null when it does not parse. */
+  info: SessionMap | SessionValue[] | null;
+  /** Why the text did not parse, or null. */
+  error: SessionInfoSyntaxError | null;
+}
+
+export interface WatcherEvents {
+  /** The block says it is connected and its SessionTime moves. */
+  connected: [status: ConnectedStatus];
+  /** Emitted once per loss; the module was detached with stop(). */
+  disconnected: [detail: { reason: DisconnectReason }];
+  /** Once per new frame, that is per new SessionTime. */
+  snapshot: [snapshot: Snapshot];
+  /** On connecting and whenever the text changes. */
+  session: [update: SessionUpdate];
+  /** A native call failed; the watcher goes on polling. */
+  error: [error: Error];
+}
+
+/** A Node.js EventEmitter with these events. */
+export interface Watcher {
+  /** Whether the last event about the connection was `connected`. */
+  readonly connected: boolean;
+  on<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  once<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  off<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  addListener<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  removeListener<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  removeAllListeners(event?: keyof WatcherEvents): this;
+  listenerCount(event: keyof WatcherEvents): number;
+  /** Ends the polling; no event follows. The module stays attached until stop(). */
+  close(): void;
+}
+
+/**
+ * Polls the module on a timer in the caller's event loop (no threads). When
+ * the block goes stale the watcher calls stop(), which detaches the module
+ * for the whole process, other watchers and callers included.
+ */
+export function createWatcher(options?: WatcherOptions): Watcher;
