@@ -83,23 +83,26 @@ function record(settings) {
       }, reject);
     }
 
-    function begin(status) {
-      writer = createRecordingWriter(settings.out, { catalogue: irsdk.getAllVariables() });
+    function begin(catalogue) {
+      writer = createRecordingWriter(settings.out, { catalogue });
       startedAt = performance.now();
       flushedAt = startedAt;
       say(`recording to ${settings.out}${settings.duration ? ` for ${settings.duration} s` : ''}; Ctrl-C to stop`);
       lastConnected = null;
-      return status;
     }
 
     function poll() {
       const { status, snapshot } = reader.poll();
-      if (!status.available && !writer) {
-        if (!waitingSaid) say(`waiting for the simulator (${status.message})`);
-        waitingSaid = true;
-        return;
+      if (!writer) {
+        // A block still being laid out has an empty table: wait for it.
+        const catalogue = status.available ? irsdk.getAllVariables() : [];
+        if (catalogue.length === 0) {
+          if (!waitingSaid) say(`waiting for the simulator (${status.message ?? 'no variables yet'})`);
+          waitingSaid = true;
+          return;
+        }
+        begin(catalogue);
       }
-      if (!writer) begin(status);
       const now = performance.now();
       const t = Math.round((now - startedAt) * 1000) / 1000;
       if (status.connected !== lastConnected) {

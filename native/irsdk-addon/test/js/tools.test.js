@@ -263,7 +263,9 @@ test('wrong command lines get the usage and exit code 2', async () => {
 test('a live reader lets go of a block that stopped and finds the next one', () => {
   irsdk.stop();
   let clock = 0;
-  const reader = createLiveReader(irsdk, { staleAfterMs: 2000, retryMs: 1000, now: () => clock });
+  let stops = 0;
+  const counted = { getStatus: irsdk.getStatus, getSnapshot: irsdk.getSnapshot, stop: () => { stops += 1; return irsdk.stop(); } };
+  const reader = createLiveReader(counted, { staleAfterMs: 2000, retryMs: 1000, now: () => clock });
   const describe = (sessionTime) => ({ variables: [{ name: 'SessionTime', type: 'double', value: sessionTime }] });
 
   const first = publisher.publish(describe(1), { replace: true });
@@ -272,28 +274,22 @@ test('a live reader lets go of a block that stopped and finds the next one', () 
   first.remove();
   clock += 10;
   assert.equal(reader.poll().status.connected, false, 'still on the old block');
+  assert.equal(stops, 1, 'and letting go of it');
 
   const second = publisher.publish(describe(2), { replace: true });
   try {
     clock += 10;
     assert.equal(reader.poll().snapshot.data.SessionTime, 2, 'attached to the new block');
-    // A block whose clock stands still is let go after staleAfterMs.
-    clock += 1500;
-    reader.poll();
-    second.remove(); // connected bit left set: a simulator that hangs
-
-    const third = publisher.publish(describe(3), { replace: true });
-    try {
-      clock += 100;
-      assert.equal(reader.poll().snapshot.data.SessionTime, 2, 'not stale yet: stays');
-      clock += 600;
-      assert.equal(reader.poll().snapshot.data.SessionTime, 2, 'stale: lets go after this poll');
-      clock += 10;
-      assert.equal(reader.poll().snapshot.data.SessionTime, 3);
-    } finally {
-      third.remove();
+    // A block whose clock stands still is let go after staleAfterMs, then
+    // at most once per retryMs.
+    const steps = [[1500, 1], [510, 2], [10, 2], [1000, 3]];
+    for (const [advance, expected] of steps) {
+      clock += advance;
+      assert.equal(reader.poll().snapshot.data.SessionTime, 2);
+      assert.equal(stops, expected, `at ${clock} ms`);
     }
   } finally {
+    second.remove();
     irsdk.stop();
   }
 });
