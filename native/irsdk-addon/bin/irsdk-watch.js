@@ -4,7 +4,7 @@
 // the catalogue or the session text.
 
 const irsdk = require('..');
-const { renderView, renderCatalogue } = require('../lib/watch/view');
+const { renderView, renderCatalogue, driversOf } = require('../lib/watch/view');
 const { createLiveReader } = require('../lib/tools/live-reader');
 const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
 
@@ -50,6 +50,8 @@ function options(argv) {
   };
 }
 
+const SESSION_READ_MS = 2000;
+
 const print = (text) => process.stdout.write(`${text}\n`);
 
 function printOnce(settings) {
@@ -85,10 +87,29 @@ async function watch(settings, title, quit) {
   process.on('exit', restore);
   if (tty) process.stdout.write('\x1b[?1049h\x1b[?25l');
 
+  // Driver names come from the session text, read now and then: it runs
+  // to hundreds of kilobytes.
+  let drivers = new Map();
+  let sessionText = null;
+  let sessionReadAt = -Infinity;
+  const readDrivers = (status) => {
+    if (!status.available || performance.now() - sessionReadAt < SESSION_READ_MS) return;
+    sessionReadAt = performance.now();
+    const text = irsdk.getSessionInfo();
+    if (text === sessionText) return;
+    sessionText = text;
+    try {
+      drivers = driversOf(irsdk.parseSessionInfo(text));
+    } catch {
+      drivers = new Map(); // a text that does not parse shows no names
+    }
+  };
+
   const draw = () => {
     const { status, snapshot } = reader.poll();
+    readDrivers(status);
     const rows = tty && process.stdout.rows ? Math.max(3, Math.min(20, process.stdout.rows - 9)) : 10;
-    const lines = renderView({ status, snapshot, title, rows });
+    const lines = renderView({ status, snapshot, title, rows, drivers });
     if (tty) {
       lines.push('', 'Ctrl-C to quit');
       // Lines cut to the width: a wrapped line would push the view down.

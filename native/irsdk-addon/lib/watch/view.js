@@ -73,8 +73,25 @@ function leaders(data, limit) {
   }));
 }
 
-// The live view as lines. `rows` limits how many leading cars are listed.
-function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date(), rows = 10 }) {
+// Car number and driver name by car index, from a parsed session text
+// that lists its drivers as Drivers.List[] entries with CarIdx.
+function driversOf(sessionInfo) {
+  const drivers = new Map();
+  const list = sessionInfo?.Drivers?.List;
+  if (!Array.isArray(list)) return drivers;
+  for (const driver of list) {
+    if (typeof driver?.CarIdx !== 'number') continue;
+    const number = driver.CarNumber === undefined ? '' : `#${driver.CarNumber} `;
+    drivers.set(driver.CarIdx, `${number}${driver.UserName ?? ''}`.trim());
+  }
+  return drivers;
+}
+
+const fit = (text, width) => (text.length > width ? `${text.slice(0, width - 1)}…` : text.padEnd(width));
+
+// The live view as lines. `rows` limits how many leading cars are listed;
+// `drivers` (from driversOf) names them.
+function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date(), rows = 10, drivers = new Map() }) {
   const data = snapshot?.data ?? {};
   const clockText = time.toTimeString().slice(0, 8);
   const head = `${title}  ${statusLine(status)}`;
@@ -96,11 +113,12 @@ function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date()
     lines.push('No positions yet.');
     return lines;
   }
-  lines.push(' Pos  Car  In class  Laps    Last lap    Best lap');
+  lines.push(' Pos  Car  Driver                  Cls  Laps   Last lap   Best lap');
   for (const car of cars) {
     lines.push(
-      `${String(car.position).padStart(4)}  ${String(car.idx).padStart(3)}  ${whole(car.classPosition).padStart(8)}` +
-        `  ${(isNumber(car.laps) && car.laps < 0 ? DASH : whole(car.laps)).padStart(4)}  ${lapTime(car.last).padStart(10)}  ${lapTime(car.best).padStart(10)}${car.pit ? '  in pit lane' : ''}`);
+      `${String(car.position).padStart(4)}  ${String(car.idx).padStart(3)}  ${fit(drivers.get(car.idx) ?? '', 22)}` +
+        `  ${whole(car.classPosition).padStart(3)}  ${(isNumber(car.laps) && car.laps < 0 ? DASH : whole(car.laps)).padStart(4)}` +
+        `  ${lapTime(car.last).padStart(9)}  ${lapTime(car.best).padStart(9)}${car.pit ? '  PIT' : ''}`);
   }
   return lines;
 }
@@ -119,4 +137,4 @@ function renderCatalogue(variables) {
   return lines;
 }
 
-module.exports = { renderView, renderCatalogue, lapTime, clock };
+module.exports = { renderView, renderCatalogue, driversOf, lapTime, clock };

@@ -10,7 +10,8 @@ const { catalogue, catalogueValues } = require('../../lib/sim/catalogue');
 const { sessionText } = require('../../lib/sim/session-text');
 const { openLiveBlock } = require('../../lib/sim/live-block');
 const { createLiveReader } = require('../../lib/tools/live-reader');
-const { renderView } = require('../../lib/watch/view');
+const { renderView, driversOf } = require('../../lib/watch/view');
+const { parseSessionInfo } = require('../../lib/session-info');
 const { HEADER_SIZE, DESCRIPTOR_SIZE } = require('../../lib/block-layout');
 
 const POSIX = process.platform !== 'win32';
@@ -306,11 +307,12 @@ test('the live view shows missing, null and odd values without failing', () => {
     {
       status: { available: true, connected: false, message: 'iRacing not connected.' },
       snapshot: { timestamp: 0, data: { CarIdxPosition: positions, CarIdxLastLapTime: Array(64).fill(85.5), CarIdxOnPitRoad: Array(64).fill(true) } },
-      has: [/not connected/, /\n +1 +9 .* 1:25\.500 .*in pit lane\n +2 +5 /],
+      has: [/not connected/, /\n +1 +9 +#007 Zoë Ünal .* 1:25\.500 .*PIT\n +2 +5 /],
     },
   ];
+  const drivers = driversOf(parseSessionInfo('Drivers:\n List:\n - CarIdx: 9\n   UserName: Zoë Ünal\n   CarNumber: "007"\n'));
   for (const { status, snapshot, has, not = [] } of cases) {
-    const text = renderView({ status, snapshot, time: new Date(0) }).join('\n');
+    const text = renderView({ status, snapshot, time: new Date(0), drivers }).join('\n');
     for (const pattern of has) assert.match(text, pattern);
     for (const pattern of not) assert.doesNotMatch(text, pattern);
   }
