@@ -1,5 +1,5 @@
 'use strict';
-// Finds a native add-on of this package by the node-gyp-build convention:
+// Finds a native add-on of this package by the usual prebuild convention:
 // a local build in build/Release first, then a prebuilt binary in
 // prebuilds/<platform>-<arch>/. Names are explicit because the package
 // ships two add-ons side by side.
