@@ -3,8 +3,8 @@
 // Measures what the module holds on to across long runs: open descriptors,
 // mappings (all, and those of the block) and resident memory, before and
 // after each phase. Prints the figures. With --check (and smaller counts
-// via --scale=0.01) it fails when descriptors or mappings did not come back
-// to where they were: those are counts, not timings, so the check is exact.
+// via --scale=0.01) it fails when descriptors or mappings of the block did
+// not come back to where they were: counts, not timings, so exact.
 // Run with --expose-gc.
 const fs = require('node:fs');
 const path = require('node:path');
@@ -44,10 +44,10 @@ async function phase(name, count, body) {
   console.log(`${name.padEnd(34)} ${String(count).padStart(9)} in ${seconds.toFixed(1).padStart(5)} s  ` +
     `fds ${before.fds}->${after.fds}  maps ${before.maps}->${after.maps} (block ${before.blockMaps}->${after.blockMaps})  ` +
     `rss ${before.rssMiB}->${after.rssMiB} MiB  anon ${before.anonMiB}->${after.anonMiB} MiB`);
-  // Worker churn maps and unmaps V8 heaps and stacks; allow a little slack there.
-  const mapsSlack = name.includes('worker') ? 8 : 0;
-  if (after.fds !== before.fds || after.blockMaps !== before.blockMaps ||
-      after.maps > before.maps + mapsSlack) failures.push(name);
+  // The V8 heap maps and unmaps pages as it grows and shrinks, so the total
+  // number of mappings is only printed; descriptors and mappings of the
+  // block are the module's own and must come back exactly.
+  if (after.fds !== before.fds || after.blockMaps !== before.blockMaps) failures.push(name);
 }
 
 // A large block: 300 more variables and 256 KiB of session text.
