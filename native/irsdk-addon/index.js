@@ -1,5 +1,8 @@
 'use strict';
-// The package's entry: the six functions of the native module, unchanged.
+// The package's entry: the six functions of the native module, unchanged,
+// and the JavaScript helpers for dashboards built on them.
 const { loadBinary } = require('./lib/load-binary');
+const { createWatcher } = require('./lib/watcher');
+const { parseSessionInfo } = require('./lib/session-info');
 
-module.exports = loadBinary('irsdk.node');
+module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo };

@@ -13,7 +13,8 @@ struct SharedBlock {
   void* handle = nullptr;  // platform handle or record of the object
 };
 
-// Creates the named block of `size` zeroed bytes, writable, and maps it.
+// Creates the named block of `size` zeroed bytes, writable, and maps it;
+// Windows rounds the size up to whole pages and reports it in `block.size`.
 // With `replace`, a block left by another publisher is removed first where
 // the platform allows it. On failure returns false with a reason.
 bool createSharedBlock(size_t size, bool replace, SharedBlock& block,

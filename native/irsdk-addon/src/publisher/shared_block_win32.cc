@@ -14,10 +14,21 @@ static std::string reason(const char* what) {
          std::to_string(GetLastError());
 }
 
+// Every view of a page-file mapping covers whole pages, so the block is
+// made and reported at its size rounded up to a page: the bytes a reader's
+// view holds are the bytes the publisher sees.
+static size_t wholePages(size_t size) {
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  size_t page = system.dwPageSize;
+  return (size + page - 1) / page * page;
+}
+
 // Named objects of another process cannot be removed from here, so
 // `replace` has no effect on Windows: an existing object is an error.
 bool createSharedBlock(size_t size, bool, SharedBlock& block,
                        std::string& error) {
+  size = wholePages(size);
   unsigned long long wide = size;
   HANDLE mapping = CreateFileMappingA(
       INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,

@@ -2,15 +2,6 @@
 
 namespace irsdk {
 
-size_t elementWidth(int32_t code) {
-  switch (code) {
-    case 0: case 1: return 1;
-    case 2: case 3: case 4: return 4;
-    case 5: return 8;
-    default: return 0;
-  }
-}
-
 std::string_view typeName(int32_t code) {
   switch (code) {
     case 0: return "char";

@@ -79,8 +79,16 @@ inline bool isVariableType(int32_t code) {
   return static_cast<uint32_t>(code) <= 5;
 }
 
-// Element width in bytes of a type code; 0 for an unknown code.
-size_t elementWidth(int32_t code);
+// Element width in bytes of a type code; 0 for an unknown code. Inline: the
+// array walk asks for it before every element.
+inline size_t elementWidth(int32_t code) {
+  switch (code) {
+    case 0: case 1: return 1;
+    case 2: case 3: case 4: return 4;
+    case 5: return 8;
+    default: return 0;
+  }
+}
 
 // "char" ... "double", or "unknown" for a code outside 0 to 5.
 std::string_view typeName(int32_t code);

@@ -27,41 +27,6 @@ static bool recordField(const BlockView& view, int64_t recordOffset,
   return load(view, recordOffset + static_cast<int64_t>(field), out);
 }
 
-// Converts one element at `offset`; false when its bytes are out of view.
-static bool convertElement(const BlockView& view, int32_t type, int64_t offset,
-                           ArrayElement& element) {
-  switch (type) {
-    case 1: {
-      unsigned char byte;
-      if (!load(view, offset, byte)) return false;
-      element = {ArrayElement::Kind::Boolean, byte != 0 ? 1.0 : 0.0};
-      return true;
-    }
-    case 2:
-    case 3: {
-      int32_t integer;
-      if (!load(view, offset, integer)) return false;
-      element = {ArrayElement::Kind::Number, static_cast<double>(integer)};
-      return true;
-    }
-    case 4: {
-      float single;
-      if (!load(view, offset, single)) return false;
-      element = {ArrayElement::Kind::Number, static_cast<double>(single)};
-      return true;
-    }
-    case 5: {
-      double value;
-      if (!load(view, offset, value)) return false;
-      element = {ArrayElement::Kind::Number, value};
-      return true;
-    }
-    default:  // Char and unknown codes: null, no byte read
-      element = {ArrayElement::Kind::Null, 0};
-      return contains(view, offset, 1);
-  }
-}
-
 bool readScalar(const char* name, double& value) {
   int64_t recordOffset = 0;
   if (!locateRecord(name, recordOffset)) return false;
@@ -93,24 +58,6 @@ bool planArray(const char* name, ArrayPlan& plan) {
     return false;
   plan.length = count;
   return true;
-}
-
-int32_t liveElementCount(const BlockView& view, const ArrayPlan& plan) {
-  int32_t count = 0;
-  recordField(view, plan.recordOffset, offsetof(VariableHeader, count), count);
-  return count;
-}
-
-bool readArrayElement(const BlockView& view, const ArrayPlan& plan,
-                      int32_t index, ArrayElement& element) {
-  int32_t type = -1;
-  if (!recordField(view, plan.recordOffset, offsetof(VariableHeader, type),
-                   type))
-    return false;
-  size_t width = elementWidth(type);
-  // Unknown codes have no width; they stand on one byte for the bounds test.
-  int64_t step = static_cast<int64_t>(width == 0 ? 1 : width);
-  return convertElement(view, type, plan.valueOffset + step * index, element);
 }
 
 int32_t elementsInView(const BlockView& view, const ArrayPlan& plan,

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "block_view.h"
+#include "layout.h"
 
 namespace irsdk {
 
@@ -34,14 +35,65 @@ struct ArrayPlan {
 // field it needs lies outside the view.
 bool planArray(const char* name, ArrayPlan& plan);
 
+// The functions below run once per array element and are defined here, so
+// that the element walk compiles into one loop without calls.
+
+// Converts the element of type code `type` at `offset`; false when its bytes
+// are out of view. Char and unknown codes give null and read no byte.
+inline bool convertElement(const BlockView& view, int32_t type, int64_t offset,
+                           ArrayElement& element) {
+  switch (type) {
+    case 1: {
+      unsigned char byte;
+      if (!load(view, offset, byte)) return false;
+      element = {ArrayElement::Kind::Boolean, byte != 0 ? 1.0 : 0.0};
+      return true;
+    }
+    case 2:
+    case 3: {
+      int32_t integer;
+      if (!load(view, offset, integer)) return false;
+      element = {ArrayElement::Kind::Number, static_cast<double>(integer)};
+      return true;
+    }
+    case 4: {
+      float single;
+      if (!load(view, offset, single)) return false;
+      element = {ArrayElement::Kind::Number, static_cast<double>(single)};
+      return true;
+    }
+    case 5: {
+      double value;
+      if (!load(view, offset, value)) return false;
+      element = {ArrayElement::Kind::Number, value};
+      return true;
+    }
+    default:  // Char and unknown codes: null, no byte read
+      element = {ArrayElement::Kind::Null, 0};
+      return contains(view, offset, 1);
+  }
+}
+
 // The record's count as the block holds it now; 0 when out of view.
-int32_t liveElementCount(const BlockView& view, const ArrayPlan& plan);
+inline int32_t liveElementCount(const BlockView& view, const ArrayPlan& plan) {
+  int32_t count = 0;
+  load(view, plan.recordOffset + offsetof(VariableHeader, count), count);
+  return count;
+}
 
 // Element `index` by the record's type as the block holds it now. False when
 // the element's bytes lie outside the view, which ends the walk. Char and
 // unknown types give null and read no byte.
-bool readArrayElement(const BlockView& view, const ArrayPlan& plan,
-                      int32_t index, ArrayElement& element);
+inline bool readArrayElement(const BlockView& view, const ArrayPlan& plan,
+                             int32_t index, ArrayElement& element) {
+  int32_t type = -1;
+  if (!load(view, plan.recordOffset + offsetof(VariableHeader, type), type))
+    return false;
+  size_t width = elementWidth(type);
+  // Unknown codes have no width; they stand on one byte for the bounds test.
+  int64_t step = static_cast<int64_t>(width == 0 ? 1 : width);
+  return convertElement(view, type, plan.valueOffset + step * index, element);
+}
 
 // The number of elements of the record's current type that lie inside the
 // view from element 0, capped at `count`: a hostile count never makes an

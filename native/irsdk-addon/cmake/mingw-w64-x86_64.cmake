@@ -1,0 +1,15 @@
+# Cross-builds the add-ons for win32-x64 on Linux with Debian's mingw-w64.
+# The posix thread model provides std::mutex and thread_local.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(IRSDK_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${IRSDK_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${IRSDK_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${IRSDK_MINGW_TRIPLE}-windres)
+set(CMAKE_DLLTOOL ${IRSDK_MINGW_TRIPLE}-dlltool)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${IRSDK_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,0 +1,177 @@
+// Types of the native module's six functions. Every function is
+// synchronous, takes no arguments and never throws for an absent simulator:
+// the absence is part of its result.
+
+/** The status while the block is attached and the simulator says it is connected. */
+export interface ConnectedStatus {
+  available: true;
+  connected: true;
+}
+
+/** The block is attached, but the simulator says it is not connected. */
+export interface NotConnectedStatus {
+  available: true;
+  connected: false;
+  message: 'iRacing not connected.';
+}
+
+/** No block to attach to: the simulator is not running. */
+export interface UnavailableStatus {
+  available: false;
+  connected: false;
+  message: 'IRSDK shared memory not available. Start iRacing.';
+}
+
+export type Status = ConnectedStatus | NotConnectedStatus | UnavailableStatus;
+
+export type StartResult =
+  | { success: true }
+  | { success: false; message: 'IRSDK shared memory not available. Start iRacing.' };
+
+export interface StopResult {
+  success: true;
+  message: 'Stopped.';
+}
+
+/** One element of a per-car array: Bool variables give booleans, Char and unknown types null. */
+export type ArrayElement = number | boolean | null;
+
+/**
+ * The snapshot's values while the block is attached. Car values are null when
+ * they cannot be read; session and weather values and per-car arrays are left
+ * out. Properties appear in this order.
+ */
+export interface SnapshotData {
+  Speed: number | null;
+  Lap: number | null;
+  RPM: number | null;
+  Gear: number | null;
+  FuelLevel: number | null;
+  SessionTime?: number;
+  SessionLapsTotal?: number;
+  SessionState?: number;
+  AirTemp?: number;
+  TrackTemp?: number;
+  WindVel?: number;
+  WindDir?: number;
+  Skies?: number;
+  CarIdxOnPitRoad?: ArrayElement[];
+  CarIdxBestLapTime?: ArrayElement[];
+  CarIdxLastLapTime?: ArrayElement[];
+  CarIdxLapCompleted?: ArrayElement[];
+  CarIdxPosition?: ArrayElement[];
+  CarIdxClassPosition?: ArrayElement[];
+}
+
+export interface Snapshot {
+  /** Whole seconds of the system clock at the call, times 1000. */
+  timestamp: number;
+  /** The values; an empty object when no block is attached. */
+  data: SnapshotData | Record<string, never>;
+}
+
+export type VariableTypeName = 'char' | 'bool' | 'int' | 'bitField' | 'float' | 'double' | 'unknown';
+
+/** One record of the block's variable table. */
+export interface VariableDescription {
+  name: string;
+  description: string;
+  unit: string;
+  /** Number of elements; 1 for a scalar. */
+  count: number;
+  type: VariableTypeName;
+}
+
+/** Attaches when the block exists and reports whether the simulator is connected. */
+export function getStatus(): Status;
+/** Attaches when the block exists; the attachment stays until stop(). */
+export function start(): StartResult;
+/** Detaches, for every thread and worker of the process. */
+export function stop(): StopResult;
+/** The nineteen fixed values, each read from the newest data buffer. */
+export function getSnapshot(): Snapshot;
+/** Every variable the block describes, in table order; empty without a block. */
+export function getAllVariables(): VariableDescription[];
+/** The session-information text, unparsed; empty without a block. */
+export function getSessionInfo(): string;
+
+// ---- JavaScript helpers: the watcher and the session text parser ----
+
+/** A value of the parsed session text. */
+export type SessionValue = string | number | SessionMap | SessionValue[];
+export interface SessionMap {
+  [key: string]: SessionValue;
+}
+
+/**
+ * Reads the session text into plain objects. Values are taken literally:
+ * the text after ": " to the end of the line, trailing blanks trimmed; a
+ * double-quoted value is the text inside the quotes; a plain decimal number
+ * (no leading zero unless it is the only digit before the point) becomes a
+ * number; everything else, `#` included, stays a string; an empty value is
+ * "". Throws a SyntaxError with the `line` (from 1) of a text it cannot read.
+ */
+export function parseSessionInfo(text: string): SessionMap | SessionValue[];
+
+/** The error parseSessionInfo throws for a text it cannot read. */
+export interface SessionInfoSyntaxError extends SyntaxError {
+  line: number;
+}
+
+export interface WatcherOptions {
+  /** Milliseconds between polls; default 8, faster than the simulator's 60 Hz. */
+  intervalMs?: number;
+  /** Milliseconds between looks for a simulator while not connected; default 250. */
+  searchIntervalMs?: number;
+  /** The session text is read at most this often, in milliseconds; default 1000. */
+  sessionIntervalMs?: number;
+  /** A block whose SessionTime has not moved for this long is let go; default 2000. */
+  staleAfterMs?: number;
+}
+
+/** Why the watcher lost the simulator. */
+export type DisconnectReason = 'notConnected' | 'stale' | 'unavailable';
+
+export interface SessionUpdate {
+  /** The text as the block holds it. */
+  text: string;
+  /** The parsed text, or null when it does not parse. */
+  info: SessionMap | SessionValue[] | null;
+  /** Why the text did not parse, or null. */
+  error: SessionInfoSyntaxError | null;
+}
+
+export interface WatcherEvents {
+  /** The block says it is connected and its SessionTime moves. */
+  connected: [status: ConnectedStatus];
+  /** Emitted once per loss; the module was detached with stop(). */
+  disconnected: [detail: { reason: DisconnectReason }];
+  /** Once per new frame, that is per new SessionTime. */
+  snapshot: [snapshot: Snapshot];
+  /** On connecting and whenever the text changes. */
+  session: [update: SessionUpdate];
+  /** A native call failed; the watcher goes on polling. */
+  error: [error: Error];
+}
+
+/** A Node.js EventEmitter with these events. */
+export interface Watcher {
+  /** Whether the last event about the connection was `connected`. */
+  readonly connected: boolean;
+  on<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  once<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  off<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  addListener<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  removeListener<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
+  removeAllListeners(event?: keyof WatcherEvents): this;
+  listenerCount(event: keyof WatcherEvents): number;
+  /** Ends the polling; no event follows. The module stays attached until stop(). */
+  close(): void;
+}
+
+/**
+ * Polls the module on a timer in the caller's event loop (no threads). When
+ * the block goes stale the watcher calls stop(), which detaches the module
+ * for the whole process, other watchers and callers included.
+ */
+export function createWatcher(options?: WatcherOptions): Watcher;

@@ -1,0 +1,101 @@
+#include "block_builder.h"
+
+#include <cstring>
+
+#include "telemetry/layout.h"
+
+namespace irsdk::testing {
+
+void putInt32(TestBlock& block, int64_t offset, int32_t value) {
+  std::memcpy(&block.bytes.at(offset + 3) - 3, &value, 4);
+}
+void putFloat(TestBlock& block, int64_t offset, float value) {
+  std::memcpy(&block.bytes.at(offset + 3) - 3, &value, 4);
+}
+void putDouble(TestBlock& block, int64_t offset, double value) {
+  std::memcpy(&block.bytes.at(offset + 7) - 7, &value, 8);
+}
+void putByte(TestBlock& block, int64_t offset, unsigned char value) {
+  block.bytes.at(offset) = value;
+}
+void putText(TestBlock& block, int64_t offset, const std::string& text,
+             size_t width) {
+  std::memset(&block.bytes.at(offset + width - 1) - (width - 1), 0, width);
+  std::memcpy(&block.bytes.at(offset), text.data(),
+              text.size() < width ? text.size() : width);
+}
+
+TestBlock makeBlock(const std::vector<TestVariable>& variables,
+                    int bufferCount, const std::string& session,
+                    int32_t bufferSize) {
+  TestBlock block;
+  block.variables = variables;
+  int32_t descriptorsEnd = 48 + 16 * (bufferCount > 0 ? bufferCount : 1);
+  block.tableOffset = (descriptorsEnd + 15) / 16 * 16;
+  block.sessionOffset =
+      block.tableOffset + 144 * static_cast<int32_t>(variables.size());
+  int32_t buffersStart =
+      (block.sessionOffset + static_cast<int32_t>(session.size()) + 15) / 16 *
+      16;
+  int buffers = bufferCount > 0 ? bufferCount : 1;
+  block.bytes.assign(buffersStart + bufferSize * buffers, 0);
+  for (int i = 0; i < buffers; ++i)
+    block.bufferOffsets.push_back(buffersStart + bufferSize * i);
+
+  putByte(block, 4, 1);
+  putInt32(block, 16, static_cast<int32_t>(session.size()));
+  putInt32(block, 20, block.sessionOffset);
+  putInt32(block, 24, static_cast<int32_t>(variables.size()));
+  putInt32(block, 28, block.tableOffset);
+  putInt32(block, 32, bufferCount);
+  for (int i = 0; i < buffers; ++i) {
+    putInt32(block, 48 + 16 * i, i + 1);
+    putInt32(block, 48 + 16 * i + 4, block.bufferOffsets[i]);
+  }
+  std::memcpy(block.bytes.data() + block.sessionOffset, session.data(),
+              session.size());
+
+  int32_t nextData = 0;
+  for (size_t i = 0; i < variables.size(); ++i) {
+    TestVariable& variable = block.variables[i];
+    if (variable.dataOffset < 0) variable.dataOffset = nextData;
+    size_t width = elementWidth(variable.type);
+    nextData = variable.dataOffset +
+               static_cast<int32_t>((width ? width : 1) *
+                                    (variable.count > 0 ? variable.count : 1));
+    int64_t record = recordOffset(block, static_cast<int>(i));
+    putInt32(block, record, variable.type);
+    putInt32(block, record + 4, variable.dataOffset);
+    putInt32(block, record + 8, variable.count);
+    putText(block, record + 16, variable.name, 32);
+    putText(block, record + 48, variable.description, 64);
+    putText(block, record + 112, variable.unit, 32);
+  }
+  return block;
+}
+
+BlockView viewOf(const TestBlock& block) {
+  return {block.bytes.data(), block.bytes.size()};
+}
+
+void setTickCount(TestBlock& block, int buffer, int32_t tickCount) {
+  putInt32(block, 48 + 16 * buffer, tickCount);
+}
+
+void setVariableCount(TestBlock& block, int32_t count) {
+  putInt32(block, 24, count);
+}
+
+int64_t recordOffset(const TestBlock& block, int ordinal) {
+  return block.tableOffset + 144 * static_cast<int64_t>(ordinal);
+}
+
+int64_t elementOffset(const TestBlock& block, int buffer, int ordinal,
+                      int element) {
+  const TestVariable& variable = block.variables.at(ordinal);
+  size_t width = elementWidth(variable.type);
+  return block.bufferOffsets.at(buffer) + variable.dataOffset +
+         static_cast<int64_t>(width ? width : 1) * element;
+}
+
+}  // namespace irsdk::testing

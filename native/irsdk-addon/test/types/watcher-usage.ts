@@ -1,0 +1,34 @@
+// The watcher and parser declarations: typical use must type-check and
+// misuse must not (each @ts-expect-error fails the build if it compiles).
+import * as irsdk from '../../index';
+
+const watcher = irsdk.createWatcher({ intervalMs: 8, staleAfterMs: 2000 });
+watcher.on('connected', (status) => { const yes: true = status.connected; void yes; });
+watcher.on('disconnected', ({ reason }) => {
+  const known: 'notConnected' | 'stale' | 'unavailable' = reason;
+  void known;
+});
+watcher.on('snapshot', (snapshot) => {
+  if ('SessionTime' in snapshot.data) void snapshot.data.SessionTime;
+});
+watcher.on('session', ({ text, info, error }) => {
+  void text.length;
+  if (info === null && error) void error.line;
+});
+// @ts-expect-error no such event
+watcher.on('frame', () => {});
+// @ts-expect-error a snapshot listener gets a snapshot, not a string
+watcher.on('snapshot', (snapshot: string) => void snapshot);
+// @ts-expect-error options are numbers of milliseconds
+irsdk.createWatcher({ intervalMs: '8' });
+const live: boolean = watcher.connected;
+void live;
+watcher.close();
+
+const info = irsdk.parseSessionInfo('A: 1');
+if (!Array.isArray(info)) {
+  const value: irsdk.SessionValue = info.A;
+  void value;
+}
+// @ts-expect-error the parser takes a string
+irsdk.parseSessionInfo(42);
