@@ -49,7 +49,7 @@ const nothingFound = all(expectValues(noValues), expectCatalogue([]));
 const recordsInView = (size) => Math.floor((size - plan.variableTableOffset) / 144);
 
 const cases = [];
-const add = (name, spec) => cases.push({ name, ...spec });
+const add = (name, definition) => cases.push({ name, ...definition });
 
 // Header counts and offsets.
 for (const count of [1e9, INT_MAX]) {
