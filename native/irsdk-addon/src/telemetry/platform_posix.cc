@@ -50,6 +50,17 @@ BlockView mapViewOfFile(Handle mapping) {
   return {static_cast<const unsigned char*>(base), size};
 }
 
+size_t backedSize(Handle mapping, size_t mappedSize) {
+  auto* handle = static_cast<PosixHandle*>(mapping);
+  struct stat status;
+  // An object we cannot measure is treated as empty: no read is safe then.
+  if (handle == nullptr || fstat(handle->descriptor, &status) != 0 ||
+      status.st_size <= 0)
+    return 0;
+  size_t size = static_cast<size_t>(status.st_size);
+  return size < mappedSize ? size : mappedSize;
+}
+
 void unmapViewOfFile(const BlockView& view) {
   munmap(const_cast<unsigned char*>(view.base), view.size);
 }

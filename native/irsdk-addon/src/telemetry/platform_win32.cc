@@ -28,4 +28,6 @@ void unmapViewOfFile(const BlockView& view) { UnmapViewOfFile(view.base); }
 
 void closeHandle(Handle handle) { CloseHandle(handle); }
 
+size_t backedSize(Handle, size_t mappedSize) { return mappedSize; }
+
 }  // namespace irsdk::platform

@@ -1,5 +1,7 @@
 #include "telemetry_mapping.h"
 
+#include <algorithm>
+
 namespace irsdk {
 
 TelemetryMapping telemetryMapping;
@@ -21,6 +23,7 @@ bool ensureMapped() {
   if (mapping.mappingHandle == nullptr) return false;
 
   mapping.view = platform::mapViewOfFile(mapping.mappingHandle);
+  mapping.mappedSize = mapping.view.size;
   if (mapping.view.base != nullptr) return true;
 
   platform::closeHandle(mapping.mappingHandle);
@@ -32,8 +35,11 @@ bool ensureMapped() {
 void releaseMapping() {
   TelemetryMapping& mapping = telemetryMapping;
   if (mapping.view.base != nullptr) {
-    platform::unmapViewOfFile(mapping.view);
+    // The whole mapping, even when the view was narrowed since.
+    size_t size = std::max(mapping.view.size, mapping.mappedSize);
+    platform::unmapViewOfFile({mapping.view.base, size});
     mapping.view = {};
+    mapping.mappedSize = 0;
   }
   if (mapping.mappingHandle != nullptr) {
     platform::closeHandle(mapping.mappingHandle);

@@ -63,7 +63,11 @@ bool planArray(const char* name, ArrayPlan& plan) {
 int32_t elementsInView(const BlockView& view, const ArrayPlan& plan,
                        int32_t count) {
   int32_t type = -1;
-  recordField(view, plan.recordOffset, offsetof(VariableHeader, type), type);
+  // Without its type no element can be read (readArrayElement ends the walk
+  // at once), so none may be promised: the array would be all holes.
+  if (!recordField(view, plan.recordOffset, offsetof(VariableHeader, type),
+                   type))
+    return 0;
   int64_t width = static_cast<int64_t>(elementWidth(type));
   if (width == 0) width = 1;
   int64_t start = plan.valueOffset;

@@ -1,0 +1,16 @@
+// The platform layer for the fuzzer: the "shared object" is the fuzz input,
+// and its backed size can be lowered to play a truncation.
+#pragma once
+
+#include <cstddef>
+
+namespace irsdk::fuzz {
+
+// The bytes that the next mapViewOfFile returns; a null base or size 0 is
+// no object to map, as on POSIX.
+extern unsigned char* objectBytes;
+extern size_t objectSize;
+// What backedSize reports, at most the mapped size.
+extern size_t objectBackedSize;
+
+}  // namespace irsdk::fuzz

@@ -1,0 +1,250 @@
+// Feeds arbitrary bytes to every read path of the telemetry layer as if they
+// were the mapped block: header fields, the newest-buffer choice, the index
+// and its lookups, both value readers (the array walk without a JavaScript
+// runtime), the catalogue walk and the session region. Then it rewrites a
+// few header fields and lowers the backed size, as a live writer might, and
+// reads everything again through the stale index. ASan catches any read
+// outside the block (the truncated tail is poisoned); the checks below trap
+// on results that break the readers' own promises.
+#include <sanitizer/asan_interface.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_platform.h"
+#include "telemetry/layout.h"
+#include "telemetry/telemetry_mapping.h"
+#include "telemetry/value_readers.h"
+#include "telemetry/variable_index.h"
+
+namespace irsdk {
+namespace {
+
+#define CHECK(condition) \
+  do {                   \
+    if (!(condition)) __builtin_trap(); \
+  } while (0)
+
+// The names that getSnapshot reads, plus the empty name.
+constexpr const char* kFixedNames[] = {
+    "Speed",          "Lap",          "RPM",
+    "Gear",           "FuelLevel",    "SessionTime",
+    "SessionLapsTotal", "SessionState", "AirTemp",
+    "TrackTemp",      "WindVel",      "WindDir",
+    "Skies",          "CarIdxOnPitRoad", "CarIdxBestLapTime",
+    "CarIdxLastLapTime", "CarIdxLapCompleted", "CarIdxPosition",
+    "CarIdxClassPosition", ""};
+constexpr size_t kMaxNamesFromTable = 64;
+
+volatile unsigned sink;
+
+// Reads every byte of a region the layer handed out, so ASan sees each one,
+// and checks that it lies inside the view.
+void touch(const BlockView& view, std::string_view bytes) {
+  if (bytes.empty()) return;
+  const auto* start = reinterpret_cast<const unsigned char*>(bytes.data());
+  CHECK(start >= view.base && bytes.size() <= view.size &&
+        static_cast<size_t>(start - view.base) <= view.size - bytes.size());
+  unsigned sum = 0;
+  for (unsigned char byte : bytes) sum += byte;
+  sink = sum;
+}
+
+int32_t headerField(const BlockView& view, size_t offset) {
+  int32_t value = 0;
+  loadHeaderField(view, offset, value);
+  return value;
+}
+
+// getAllVariables' loop: the table start fixed once, the count read again
+// after every record, a record outside the view ends the walk.
+void walkCatalogue(const BlockView& view, std::vector<std::string>& names) {
+  int64_t tableOffset = 0;
+  if (!variableTableStart(view, tableOffset)) return;
+  for (int32_t i = 0;
+       i < headerField(view, offsetof(TelemetryHeader, variableCount)); ++i) {
+    int64_t record = variableHeaderOffset(tableOffset, i);
+    if (!contains(view, record, sizeof(VariableHeader))) break;
+    struct Text {
+      size_t offset, width;
+    };
+    constexpr Text kTexts[] = {
+        {offsetof(VariableHeader, name), kNameWidth},
+        {offsetof(VariableHeader, description), kDescriptionWidth},
+        {offsetof(VariableHeader, unit), kUnitWidth}};
+    for (const Text& text : kTexts) {
+      std::string_view value;
+      CHECK(textField(view, record + text.offset, text.width, value));
+      CHECK(value.size() <= text.width);
+      touch(view, value);
+      if (text.offset == offsetof(VariableHeader, name) &&
+          names.size() < kMaxNamesFromTable)
+        names.emplace_back(value);
+    }
+    int32_t count = 0;
+    int32_t type = -1;
+    CHECK(load(view, record + offsetof(VariableHeader, count), count));
+    CHECK(load(view, record + offsetof(VariableHeader, type), type));
+    CHECK(!typeName(type).empty());
+    sink = static_cast<unsigned>(count);
+  }
+}
+
+// The index promises: ordinals are 0 or more, and, when built from the
+// block as it stands, each key is its record's name and there are no more
+// entries than records fit in the view.
+void checkIndex(const VariableIndex& index, const BlockView& view,
+                bool blockUnchanged) {
+  if (blockUnchanged)  // a stale index may still hold a larger table's names
+    CHECK(index.ordinalByName.size() <=
+          view.size / sizeof(VariableHeader) + 1);
+  int64_t tableOffset = 0;
+  bool haveTable = variableTableStart(view, tableOffset);
+  for (const auto& [key, ordinal] : index.ordinalByName) {
+    CHECK(ordinal >= 0);
+    CHECK(key.size() <= kNameWidth);
+    if (!blockUnchanged || !haveTable) continue;
+    std::string_view name;
+    CHECK(textField(view,
+                    variableHeaderOffset(tableOffset, ordinal) +
+                        offsetof(VariableHeader, name),
+                    kNameWidth, name));
+    CHECK(name == key);
+  }
+}
+
+// readArray's walk, with ArrayElement in place of JavaScript values.
+void walkArray(const char* name) {
+  ArrayPlan plan;
+  if (!planArray(name, plan)) return;
+  const BlockView& view = telemetryMapping.view;
+  CHECK(plan.length > 1);
+  int32_t length = elementsInView(view, plan, plan.length);
+  CHECK(length >= 0 && length <= plan.length);
+  int32_t stored = 0;
+  for (int32_t i = 0; i < liveElementCount(view, plan); ++i) {
+    ArrayElement element;
+    if (!readArrayElement(view, plan, i, element)) break;
+    if (element.kind == ArrayElement::Kind::Boolean)
+      CHECK(element.number == 0 || element.number == 1);
+    ++stored;
+  }
+  // Nothing changes the block during one walk here, so it stores exactly
+  // the elements that the array was sized for.
+  CHECK(stored == length);
+}
+
+void readEverything(const std::vector<std::string>& extraNames,
+                    bool blockUnchanged) {
+  const BlockView& view = telemetryMapping.view;
+  sink = isConnected(view);
+  int32_t bufferCount =
+      headerField(view, offsetof(TelemetryHeader, bufferCount));
+  int32_t latest = selectLatestBuffer(view);
+  CHECK(latest >= 0 && (latest == 0 || latest < bufferCount));
+
+  std::string_view session;
+  if (sessionInfoRegion(view, session)) {
+    CHECK(!session.empty() &&
+          static_cast<int64_t>(session.size()) ==
+              headerField(view, offsetof(TelemetryHeader, sessionInfoLength)));
+    touch(view, session);
+  }
+
+  refreshIndex(telemetryMapping.index, view);
+  checkIndex(telemetryMapping.index, view, blockUnchanged);
+
+  auto readName = [](const char* name) {
+    const double kUntouched = -12345.5;
+    double value = kUntouched;
+    int32_t ordinal = 0;
+    bool indexed = findVariable(telemetryMapping.index, name, ordinal);
+    bool found = readScalar(name, value);
+    if (!found) CHECK(value == kUntouched);
+    if (found) CHECK(indexed);
+    walkArray(name);
+  };
+  for (const char* name : kFixedNames) readName(name);
+  for (const std::string& name : extraNames) readName(name.c_str());
+}
+
+// Little-endian 32-bit value from the input, for the writer's changes.
+int32_t word(const uint8_t* bytes) {
+  uint32_t value;
+  std::memcpy(&value, bytes, sizeof value);
+  return static_cast<int32_t>(value);
+}
+
+void storeHeaderField(std::vector<unsigned char>& block, size_t offset,
+                      int32_t value) {
+  if (block.size() >= offset + sizeof value)
+    std::memcpy(block.data() + offset, &value, sizeof value);
+}
+
+}  // namespace
+}  // namespace irsdk
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace irsdk;
+  // A private, writable copy of exactly `size` bytes: ASan's redzone sits
+  // right after its last byte.
+  std::vector<unsigned char> block(data, data + size);
+  fuzz::objectBytes = block.data();
+  fuzz::objectSize = size;
+  fuzz::objectBackedSize = size;
+
+  releaseMapping();
+  if (!ensureMapped()) {
+    CHECK(size == 0);
+    double value = 1.5;
+    ArrayPlan plan;
+    CHECK(!readScalar("Speed", value) && value == 1.5);
+    CHECK(!planArray("CarIdxPosition", plan));
+    releaseMapping();
+    return 0;
+  }
+  refreshViewSize();
+  CHECK(telemetryMapping.view.size == size);
+
+  std::vector<std::string> names;
+  walkCatalogue(telemetryMapping.view, names);
+  readEverything(names, true);
+
+  // The writer's turn, steered by the last 16 bytes of the input: a new
+  // variable count, a moved table, a new session length or buffer count,
+  // and a truncation of the object.
+  if (size >= 64) {
+    const uint8_t* script = data + size - 16;
+    uint8_t select = script[0];
+    if (select & 1)
+      storeHeaderField(block, offsetof(TelemetryHeader, variableCount),
+                       word(script + 4));
+    if (select & 2)
+      storeHeaderField(block, offsetof(TelemetryHeader, variableTableOffset),
+                       word(script + 8));
+    if (select & 4)
+      storeHeaderField(block, offsetof(TelemetryHeader, sessionInfoLength),
+                       word(script + 12));
+    if (select & 8)
+      storeHeaderField(block, offsetof(TelemetryHeader, bufferCount),
+                       word(script + 4) ^ word(script + 8));
+    if (select & 16) {
+      size_t backed = size * script[1] / 255;
+      fuzz::objectBackedSize = backed;
+      // Reads past the new end would raise SIGBUS on a real object.
+      ASAN_POISON_MEMORY_REGION(block.data() + backed, size - backed);
+    }
+    refreshViewSize();
+    CHECK(telemetryMapping.view.size == fuzz::objectBackedSize);
+    names.clear();
+    walkCatalogue(telemetryMapping.view, names);
+    readEverything(names, false);
+    ASAN_UNPOISON_MEMORY_REGION(block.data(), size);
+  }
+  releaseMapping();
+  CHECK(telemetryMapping.view.base == nullptr &&
+        telemetryMapping.index.builtForCount == -1);
+  return 0;
+}
