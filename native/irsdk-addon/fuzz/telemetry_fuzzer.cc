@@ -102,17 +102,17 @@ void checkIndex(const VariableIndex& index, const BlockView& view,
           view.size / sizeof(VariableHeader) + 1);
   int64_t tableOffset = 0;
   bool haveTable = variableTableStart(view, tableOffset);
-  for (const auto& [key, ordinal] : index.ordinalByName) {
+  index.ordinalByName.forEach([&](std::string_view key, int32_t ordinal) {
     CHECK(ordinal >= 0);
     CHECK(key.size() <= kNameWidth);
-    if (!blockUnchanged || !haveTable) continue;
+    if (!blockUnchanged || !haveTable) return;
     std::string_view name;
     CHECK(textField(view,
                     variableHeaderOffset(tableOffset, ordinal) +
                         offsetof(VariableHeader, name),
                     kNameWidth, name));
     CHECK(name == key);
-  }
+  });
 }
 
 // readArray's walk, with ArrayElement in place of JavaScript values.

@@ -1,6 +1,7 @@
 // getSnapshot: the fixed selection of car, session, weather and per-car
 // values, each read afresh from the newest buffer.
 #include <ctime>
+#include <string_view>
 
 #include "../telemetry/read_array.h"
 #include "../telemetry/telemetry_mapping.h"
@@ -12,12 +13,14 @@ namespace irsdk {
 
 namespace {
 
-constexpr const char* kCarValues[] = {"Speed", "Lap", "RPM", "Gear",
-                                      "FuelLevel"};
-constexpr const char* kSessionAndWeatherValues[] = {
+// Each name is both the variable looked up and the property set; the views
+// of these literals end at their zero bytes, so .data() serves both.
+constexpr std::string_view kCarValues[] = {"Speed", "Lap", "RPM", "Gear",
+                                           "FuelLevel"};
+constexpr std::string_view kSessionAndWeatherValues[] = {
     "SessionTime", "SessionLapsTotal", "SessionState", "AirTemp",
     "TrackTemp",   "WindVel",          "WindDir",      "Skies"};
-constexpr const char* kPerCarArrays[] = {
+constexpr std::string_view kPerCarArrays[] = {
     "CarIdxOnPitRoad",    "CarIdxBestLapTime", "CarIdxLastLapTime",
     "CarIdxLapCompleted", "CarIdxPosition",    "CarIdxClassPosition"};
 
@@ -38,16 +41,17 @@ void fillData(Napi::Env env, Napi::Object data) {
   for (size_t i = 0; i < kCarValueCount; ++i)
     found[i] = readScalar(kCarValues[i], values[i]);
   for (size_t i = 0; i < kCarValueCount; ++i)
-    setNumberOrNull(env, data, kCarValues[i], found[i], values[i]);
+    setNumberOrNull(env, data, kCarValues[i].data(), found[i], values[i]);
 
-  for (const char* name : kSessionAndWeatherValues) {
+  for (std::string_view name : kSessionAndWeatherValues) {
     double value;
-    if (readScalar(name, value)) data.Set(name, Napi::Number::New(env, value));
+    if (readScalar(name, value))
+      data.Set(name.data(), Napi::Number::New(env, value));
   }
 
-  for (const char* name : kPerCarArrays) {
+  for (std::string_view name : kPerCarArrays) {
     Napi::Value array = readArray(env, name);
-    if (!array.IsNull()) data.Set(name, array);
+    if (!array.IsNull()) data.Set(name.data(), array);
   }
 }
 

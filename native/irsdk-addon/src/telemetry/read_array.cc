@@ -16,7 +16,7 @@ static Napi::Value elementValue(Napi::Env env, const ArrayElement& element) {
   }
 }
 
-Napi::Value readArray(Napi::Env env, const char* name) {
+Napi::Value readArray(Napi::Env env, std::string_view name) {
   ArrayPlan plan;
   if (!planArray(name, plan)) return env.Null();
   const BlockView& view = telemetryMapping.view;

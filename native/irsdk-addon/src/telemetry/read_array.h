@@ -4,10 +4,12 @@
 
 #include <napi.h>
 
+#include <string_view>
+
 namespace irsdk {
 
 // An array of numbers, booleans or nulls for a variable with more than one
 // element; the runtime's null otherwise. The caller holds mappingLock.
-Napi::Value readArray(Napi::Env env, const char* name);
+Napi::Value readArray(Napi::Env env, std::string_view name);
 
 }  // namespace irsdk

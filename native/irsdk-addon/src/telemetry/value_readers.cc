@@ -1,21 +1,18 @@
 #include "value_readers.h"
 
-#include <cstring>
-
 #include "layout.h"
 #include "telemetry_mapping.h"
 
 namespace irsdk {
 
 // Attach, refresh the index and find the variable's record.
-static bool locateRecord(const char* name, int64_t& recordOffset) {
+static bool locateRecord(std::string_view name, int64_t& recordOffset) {
   if (!ensureMapped()) return false;
   TelemetryMapping& mapping = telemetryMapping;
   refreshIndex(mapping.index, mapping.view);
   int32_t ordinal = 0;
   int64_t tableOffset = 0;
-  if (!findVariable(mapping.index, std::string_view(name, std::strlen(name)),
-                    ordinal) ||
+  if (!findVariable(mapping.index, name, ordinal) ||
       !variableTableStart(mapping.view, tableOffset))
     return false;
   recordOffset = variableHeaderOffset(tableOffset, ordinal);
@@ -27,7 +24,7 @@ static bool recordField(const BlockView& view, int64_t recordOffset,
   return load(view, recordOffset + static_cast<int64_t>(field), out);
 }
 
-bool readScalar(const char* name, double& value) {
+bool readScalar(std::string_view name, double& value) {
   int64_t recordOffset = 0;
   if (!locateRecord(name, recordOffset)) return false;
   const BlockView& view = telemetryMapping.view;
@@ -48,7 +45,7 @@ bool readScalar(const char* name, double& value) {
   return true;
 }
 
-bool planArray(const char* name, ArrayPlan& plan) {
+bool planArray(std::string_view name, ArrayPlan& plan) {
   if (!locateRecord(name, plan.recordOffset)) return false;
   const BlockView& view = telemetryMapping.view;
   int32_t count = 0;

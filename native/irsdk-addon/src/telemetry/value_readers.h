@@ -14,7 +14,7 @@ namespace irsdk {
 // Element 0 of the variable as a double. False, leaving `value` untouched,
 // when the block is not attached, the name is unknown, the type code is
 // outside 0 to 5 or the element lies outside the view.
-bool readScalar(const char* name, double& value);
+bool readScalar(std::string_view name, double& value);
 
 // One array element, converted by its type code but not yet a JavaScript
 // value, so that the element walk can be exercised without a runtime.
@@ -33,7 +33,7 @@ struct ArrayPlan {
 // Attaches if needed and locates the variable's record and values. False
 // when it is not attached, the name is unknown, its count is 1 or less, or a
 // field it needs lies outside the view.
-bool planArray(const char* name, ArrayPlan& plan);
+bool planArray(std::string_view name, ArrayPlan& plan);
 
 // The functions below run once per array element and are defined here, so
 // that the element walk compiles into one loop without calls.

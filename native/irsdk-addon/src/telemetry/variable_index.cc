@@ -34,7 +34,7 @@ void refreshIndex(VariableIndex& index, const BlockView& view) {
                    kNameWidth, name))
       break;
     // The first record of a name keeps it; later duplicates are unreachable.
-    index.ordinalByName.try_emplace(std::string(name), i);
+    index.ordinalByName.insert(name, i);
     count = liveVariableCount(view);
   }
   index.builtForCount = count;
@@ -42,9 +42,9 @@ void refreshIndex(VariableIndex& index, const BlockView& view) {
 
 bool findVariable(const VariableIndex& index, std::string_view name,
                   int32_t& ordinal) {
-  auto entry = index.ordinalByName.find(name);
-  if (entry == index.ordinalByName.end()) return false;
-  ordinal = entry->second;
+  const int32_t* entry = index.ordinalByName.find(name);
+  if (entry == nullptr) return false;
+  ordinal = *entry;
   return true;
 }
 

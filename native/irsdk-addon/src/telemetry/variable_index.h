@@ -3,26 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "block_view.h"
+#include "name_table.h"
 
 namespace irsdk {
 
-// Lets the map be searched with a string_view, so a lookup allocates nothing.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
-  }
-};
-
 struct VariableIndex {
-  std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>>
-      ordinalByName;
+  NameTable ordinalByName;
   int32_t builtForCount = -1;  // -1: not built since load or release
 };
 
