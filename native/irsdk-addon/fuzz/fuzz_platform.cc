@@ -6,7 +6,6 @@
 namespace irsdk::fuzz {
 unsigned char* objectBytes = nullptr;
 size_t objectSize = 0;
-size_t objectBackedSize = 0;
 }  // namespace irsdk::fuzz
 
 namespace irsdk::platform {
@@ -31,10 +30,5 @@ BlockView mapViewOfFile(Handle) {
 void unmapViewOfFile(const BlockView&) {}
 
 void closeHandle(Handle) {}
-
-size_t backedSize(Handle, size_t mappedSize) {
-  return fuzz::objectBackedSize < mappedSize ? fuzz::objectBackedSize
-                                             : mappedSize;
-}
 
 }  // namespace irsdk::platform

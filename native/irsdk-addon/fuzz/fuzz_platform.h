@@ -1,5 +1,4 @@
-// The platform layer for the fuzzer: the "shared object" is the fuzz input,
-// and its backed size can be lowered to play a truncation.
+// The platform layer for the fuzzer: the "shared object" is the fuzz input.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +9,5 @@ namespace irsdk::fuzz {
 // no object to map, as on POSIX.
 extern unsigned char* objectBytes;
 extern size_t objectSize;
-// What backedSize reports, at most the mapped size.
-extern size_t objectBackedSize;
 
 }  // namespace irsdk::fuzz

@@ -2,11 +2,9 @@
 // were the mapped block: header fields, the newest-buffer choice, the index
 // and its lookups, both value readers (the array walk without a JavaScript
 // runtime), the catalogue walk and the session region. Then it rewrites a
-// few header fields and lowers the backed size, as a live writer might, and
-// reads everything again through the stale index. ASan catches any read
-// outside the block (the truncated tail is poisoned); the checks below trap
-// on results that break the readers' own promises.
-#include <sanitizer/asan_interface.h>
+// few header fields, as a live writer might, and reads everything again
+// through the stale index. ASan catches any read outside the block; the
+// checks below trap on results that break the readers' own promises.
 
 #include <cstdint>
 #include <cstring>
@@ -193,7 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> block(data, data + size);
   fuzz::objectBytes = block.data();
   fuzz::objectSize = size;
-  fuzz::objectBackedSize = size;
 
   releaseMapping();
   if (!ensureMapped()) {
@@ -205,7 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     releaseMapping();
     return 0;
   }
-  refreshViewSize();
   CHECK(telemetryMapping.view.size == size);
 
   std::vector<std::string> names;
@@ -213,8 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   readEverything(names, true);
 
   // The writer's turn, steered by the last 16 bytes of the input: a new
-  // variable count, a moved table, a new session length or buffer count,
-  // and a truncation of the object.
+  // variable count, a moved table, a new session length or buffer count.
   if (size >= 64) {
     const uint8_t* script = data + size - 16;
     uint8_t select = script[0];
@@ -230,18 +225,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (select & 8)
       storeHeaderField(block, offsetof(TelemetryHeader, bufferCount),
                        word(script + 4) ^ word(script + 8));
-    if (select & 16) {
-      size_t backed = size * script[1] / 255;
-      fuzz::objectBackedSize = backed;
-      // Reads past the new end would raise SIGBUS on a real object.
-      ASAN_POISON_MEMORY_REGION(block.data() + backed, size - backed);
-    }
-    refreshViewSize();
-    CHECK(telemetryMapping.view.size == fuzz::objectBackedSize);
     names.clear();
     walkCatalogue(telemetryMapping.view, names);
     readEverything(names, false);
-    ASAN_UNPOISON_MEMORY_REGION(block.data(), size);
   }
   releaseMapping();
   CHECK(telemetryMapping.view.base == nullptr &&

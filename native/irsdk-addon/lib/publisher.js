@@ -26,7 +26,9 @@ function publish(description, { replace = false, event = true, size } = {}) {
   return {
     plan,
     bytes,
-    // A new Buffer over the block at its new size; the old one is emptied.
+    // Moves the name to a new block of `newSize` bytes holding the old bytes
+    // that fit, and returns a Buffer over it; the old Buffer is emptied. A
+    // reader attached to the old block keeps it until it stops (POSIX only).
     resize(newSize) {
       this.bytes = Buffer.from(native.resizeBlock(newSize));
       return this.bytes;

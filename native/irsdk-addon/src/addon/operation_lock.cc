@@ -19,8 +19,6 @@ OperationLock::OperationLock(Napi::Env env) {
   telemetryMapping.mappingLock.lock();
   lockHeldByThisThread = true;
   held_ = true;
-  // The object may have been truncated since the last operation.
-  refreshViewSize();
 }
 
 OperationLock::~OperationLock() {

@@ -20,8 +20,9 @@ struct SharedBlock {
 bool createSharedBlock(size_t size, bool replace, SharedBlock& block,
                        std::string& error);
 
-// Changes the block's size in place (where the platform allows it), mapping
-// it anew. On failure the block is left as it was.
+// Gives the name a new block of `size` bytes holding the old bytes that fit
+// (where the platform allows it); readers attached to the old block keep it
+// until they let go. On failure the old block stays mapped here.
 bool resizeSharedBlock(SharedBlock& block, size_t size, std::string& error);
 
 // Unmaps the block and removes its name.

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <string.h>
+
+#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,16 +57,20 @@ bool createSharedBlock(size_t size, bool replace, SharedBlock& block,
   return false;
 }
 
+// Never truncates in place: a reader's view of a truncated object faults
+// past the new end. As with the simulator's Windows objects, the name moves
+// to a new object instead, and a reader attached to the old one keeps it,
+// unchanged, until it lets go.
 bool resizeSharedBlock(SharedBlock& block, size_t size, std::string& error) {
-  int descriptor = static_cast<int>(reinterpret_cast<intptr_t>(block.handle));
-  if (ftruncate(descriptor, static_cast<off_t>(size)) != 0) {
-    error = reason("ftruncate");
-    return false;
-  }
+  SharedBlock replacement;
+  shm_unlink(kPosixMappingName);
+  if (!createSharedBlock(size, false, replacement, error)) return false;
+  size_t kept = size < block.size ? size : block.size;
+  if (kept > 0) std::memcpy(replacement.base, block.base, kept);
   if (block.base != nullptr) munmap(block.base, block.size);
-  block.base = nullptr;
-  block.size = size;
-  return size == 0 || mapDescriptor(descriptor, size, block, error);
+  close(static_cast<int>(reinterpret_cast<intptr_t>(block.handle)));
+  block = replacement;
+  return true;
 }
 
 void removeSharedBlock(SharedBlock& block) {

@@ -34,10 +34,4 @@ void unmapViewOfFile(const BlockView& view);
 // CloseHandle for a mapping or event handle; the result is not examined.
 void closeHandle(Handle handle);
 
-// How many of the `mappedSize` bytes of a view of `mapping` the object still
-// backs. A POSIX shared-memory object can be truncated while it is mapped,
-// and a read past its new end raises SIGBUS; a Windows section never
-// shrinks, so there it is `mappedSize`.
-size_t backedSize(Handle mapping, size_t mappedSize);
-
 }  // namespace irsdk::platform

@@ -50,18 +50,6 @@ BlockView mapViewOfFile(Handle mapping) {
   return {static_cast<const unsigned char*>(base), size};
 }
 
-size_t backedSize(Handle mapping, size_t mappedSize) {
-  auto* handle = static_cast<PosixHandle*>(mapping);
-  // Seeking to the end reports the object's current size at half the cost
-  // of fstat, and this runs once per operation. The descriptor's offset is
-  // used by nothing else: the block is only ever read through the mapping.
-  off_t size = handle == nullptr ? -1 : lseek(handle->descriptor, 0, SEEK_END);
-  // An object we cannot measure is treated as empty: no read is safe then.
-  if (size <= 0) return 0;
-  return static_cast<size_t>(size) < mappedSize ? static_cast<size_t>(size)
-                                                : mappedSize;
-}
-
 void unmapViewOfFile(const BlockView& view) {
   munmap(const_cast<unsigned char*>(view.base), view.size);
 }

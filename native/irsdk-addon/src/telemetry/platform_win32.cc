@@ -28,6 +28,4 @@ void unmapViewOfFile(const BlockView& view) { UnmapViewOfFile(view.base); }
 
 void closeHandle(Handle handle) { CloseHandle(handle); }
 
-size_t backedSize(Handle, size_t mappedSize) { return mappedSize; }
-
 }  // namespace irsdk::platform

@@ -1,7 +1,5 @@
 #include "telemetry_mapping.h"
 
-#include <algorithm>
-
 namespace irsdk {
 
 TelemetryMapping telemetryMapping;
@@ -23,7 +21,6 @@ bool ensureMapped() {
   if (mapping.mappingHandle == nullptr) return false;
 
   mapping.view = platform::mapViewOfFile(mapping.mappingHandle);
-  mapping.mappedSize = mapping.view.size;
   if (mapping.view.base != nullptr) return true;
 
   platform::closeHandle(mapping.mappingHandle);
@@ -35,11 +32,8 @@ bool ensureMapped() {
 void releaseMapping() {
   TelemetryMapping& mapping = telemetryMapping;
   if (mapping.view.base != nullptr) {
-    // The whole mapping, even when the view was narrowed since.
-    size_t size = std::max(mapping.view.size, mapping.mappedSize);
-    platform::unmapViewOfFile({mapping.view.base, size});
+    platform::unmapViewOfFile(mapping.view);
     mapping.view = {};
-    mapping.mappedSize = 0;
   }
   if (mapping.mappingHandle != nullptr) {
     platform::closeHandle(mapping.mappingHandle);

@@ -14,7 +14,6 @@ struct TelemetryMapping {
   platform::Handle mappingHandle = nullptr;
   platform::Handle eventHandle = nullptr;
   BlockView view;  // view.base is non-null exactly while attached
-  size_t mappedSize = 0;  // what was mapped; view.size may be less
   VariableIndex index;
   std::mutex mappingLock;  // guards every member and every read of the block
 };
@@ -29,10 +28,5 @@ bool ensureMapped();
 // Unmaps, closes both handles and empties the index. The caller holds
 // mappingLock.
 void releaseMapping();
-
-// Narrows (or widens back, up to what was mapped) the view to the bytes the
-// object backs now, so no read can touch a page a truncation took away.
-// Called once per operation; the caller holds mappingLock.
-void refreshViewSize();
 
 }  // namespace irsdk

@@ -8,6 +8,7 @@ const assert = require('node:assert/strict');
 const { HEADER, recordOffset, valueOffset } = require('../../lib/block-layout');
 const {
   CAR_VALUES, PER_CAR_ARRAYS, SESSION_TEXT, soundDescription, soundPlan, expectedData, expectedCatalogue,
+  readAll, assertShapes,
 } = require('./fixture');
 
 const INT_MAX = 0x7fffffff;
@@ -232,45 +233,51 @@ for (const size of [1, 4, 5, 47, 48, 55, 56]) {
   });
 }
 
-// Changes while attached.
-const shrunk = (size) => ({ change: (block) => { block.resize(size); } });
-add('shrunk to 0 bytes while attached', {
-  ...shrunk(0),
-  expect: all(nothingFound, expectSession(''), (r) => {
-    assert.deepEqual(r.status, { available: true, connected: false, message: 'iRacing not connected.' });
-    assert.deepEqual(r.started, { success: true });
-  }),
-});
-for (const size of [5, 48, 100]) {
-  add(`shrunk to ${size} bytes while attached`, {
-    ...shrunk(size),
-    expect: all(nothingFound, expectSession(''), (r) => assert.equal(r.status.connected, true)),
+// Changes while attached. A resize moves the name to a new block holding
+// the old bytes that fit, as on Windows, where a section never changes its
+// size: the attached view keeps reading the old block, and after stop the
+// module attaches to the new one and reads it within its bounds.
+const attachedViewUnchanged = all(expectValues(expectedData()), soundCatalogueAndSession);
+function resizedWhileAttached(name, sizes, expectAfterStop) {
+  add(name, {
+    change: (block) => { for (const size of sizes) block.resize(size); },
+    expect: attachedViewUnchanged,
+    afterStop: (irsdk) => {
+      const results = readAll(irsdk);
+      assertShapes(results);
+      expectAfterStop(results);
+    },
   });
 }
-add('shrunk through the variable table while attached', {
-  ...shrunk(plan.variableTableOffset + 10 * 144 + 50),
-  expect: all(expectSession(''), expectCatalogue(expectedCatalogue().slice(0, 10)), (r) => {
-    for (const name of CAR_VALUES) assert.equal(r.snapshot.data[name], null);
-  }),
+resizedWhileAttached('resized to 0 bytes while attached', [0], (r) => {
+  // An object of no bytes cannot be mapped: there is nothing to attach to.
+  assert.deepEqual(r.status, { available: false, connected: false, message: NOT_AVAILABLE });
+  assert.deepEqual(r.snapshot.data, {});
+  assert.deepEqual(r.variables, []);
+  assert.equal(r.session, '');
 });
-add('shrunk through the data buffers while attached', {
-  ...shrunk(plan.bufferOffsets[NEWEST] + 40),
-  expect: all(soundCatalogueAndSession, (r) => {
+for (const size of [5, 48, 100]) {
+  resizedWhileAttached(`resized to ${size} bytes while attached`, [size],
+    all(nothingFound, expectSession(''), (r) => assert.equal(r.status.connected, true)));
+}
+resizedWhileAttached('resized into the variable table while attached',
+  [plan.variableTableOffset + 10 * 144 + 50],
+  all(expectSession(''), expectCatalogue(expectedCatalogue().slice(0, 10)), (r) => {
+    for (const name of CAR_VALUES) assert.equal(r.snapshot.data[name], null);
+  }));
+resizedWhileAttached('resized into the data buffers while attached',
+  [plan.bufferOffsets[NEWEST] + 40],
+  all(soundCatalogueAndSession, (r) => {
     const sound = expectedData();
     for (const [name, value] of Object.entries(r.snapshot.data)) {
       if (value !== null && !Array.isArray(value)) assert.equal(value, sound[name], name);
     }
     assert.ok(r.snapshot.data.CarIdxPosition === undefined || r.snapshot.data.CarIdxPosition.length === 0);
-  }),
-});
-add('shrunk to 0 and grown back while attached (all zero bytes)', {
-  change: (block) => { block.resize(0); block.resize(plan.size); },
-  expect: all(nothingFound, expectSession(''), (r) => assert.equal(r.status.connected, false)),
-});
-add('grown while attached', {
-  change: (block) => { block.resize(plan.size * 2); },
-  expect: all(expectValues(expectedData()), soundCatalogueAndSession),
-});
+  }));
+resizedWhileAttached('resized to 0 and back while attached (all zero bytes)', [0, plan.size],
+  all(nothingFound, expectSession(''), (r) => assert.equal(r.status.connected, false)));
+resizedWhileAttached('grown while attached', [plan.size * 2],
+  all(expectValues(expectedData()), soundCatalogueAndSession));
 add('removed while attached (the mapping keeps the old bytes)', {
   change: (block) => block.remove(),
   expect: all(expectValues(expectedData()), soundCatalogueAndSession),
