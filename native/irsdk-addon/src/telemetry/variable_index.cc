@@ -19,10 +19,12 @@ void refreshIndex(VariableIndex& index, const BlockView& view) {
   int64_t tableOffset = 0;
   bool haveTable = variableTableStart(view, tableOffset);
   count = liveVariableCount(view);
-  // No more records than the view can hold, whatever the count claims.
-  int64_t fitting = static_cast<int64_t>(view.size / sizeof(VariableHeader));
+  // Room up front for a table of ordinary size; a larger one grows the map as
+  // its records are read, so a hostile count reserves nothing it lacks.
+  constexpr int32_t kReservedUpFront = 65536;
   if (haveTable && count > 0)
-    index.ordinalByName.reserve(count < fitting ? count : fitting);
+    index.ordinalByName.reserve(
+        count < kReservedUpFront ? count : kReservedUpFront);
   // The simulator may change the count while we build, so it is read again
   // after every record: a growing table extends the build, a shrinking one
   // ends it. A record outside the view ends it too.
