@@ -4,5 +4,6 @@
 const { loadBinary } = require('./lib/load-binary');
 const { createWatcher } = require('./lib/watcher');
 const { parseSessionInfo } = require('./lib/session-info');
+const { decodeFrame, createFrameReader } = require('./lib/frame');
 
-module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo };
+module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader };

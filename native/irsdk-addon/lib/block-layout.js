@@ -15,13 +15,27 @@ const TYPE_CODES = { char: 0, bool: 1, int: 2, bitField: 3, float: 4, double: 5 
 const TYPE_WIDTHS = [1, 1, 4, 4, 4, 8];
 
 const HEADER = {
+  version: 0,
   status: 4,
+  tickRate: 8,
+  sessionInfoUpdate: 12,
   sessionInfoLength: 16,
   sessionInfoOffset: 20,
   variableCount: 24,
   variableTableOffset: 28,
   bufferCount: 32,
+  bufferLength: 36,
 };
+// A buffer descriptor's fields, from the descriptor's first byte.
+const DESCRIPTOR = { tickCount: 0, dataOffset: 4 };
+// A variable record's fields, from the record's first byte.
+const RECORD = { type: 0, dataOffset: 4, count: 8, name: 16, description: 48, unit: 112 };
+const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double'];
+
+// Limits on what a block may ask of a reader (the native module keeps the
+// same ones): descriptors scanned, records read, elements of one array and
+// bytes of one data buffer.
+const LIMITS = { bufferCount: 64, variableCount: 65536, elementCount: 65536, bufferLength: 16 << 20 };
 
 const align16 = (n) => Math.ceil(n / 16) * 16;
 
@@ -42,6 +56,9 @@ function textBytes(text, width, field) {
 
 // Computes where everything goes. `description`:
 //   status           the status byte (default 1: connected)
+//   version          the header's version field (default 2)
+//   tickRate         buffers written per second (default 60)
+//   sessionInfoUpdate the session text's counter (default 1)
 //   buffers          number of data buffers (default 4)
 //   tickCounts       tick count per buffer (default 1, 2, 3, ...)
 //   variables        [{ name, description, unit, type, count, value | values }]
@@ -72,7 +89,10 @@ function planBlock(description) {
   const bufferOffsets = Array.from({ length: Math.max(bufferCount, 1) },
     (_, i) => firstBufferOffset + bufferSize * i);
   return {
+    version: description.version ?? 2,
     status: description.status ?? 1,
+    tickRate: description.tickRate ?? 60,
+    sessionInfoUpdate: description.sessionInfoUpdate ?? 1,
     bufferCount,
     tickCounts: description.tickCounts ?? bufferOffsets.map((_, i) => i + 1),
     variables,
@@ -122,35 +142,42 @@ function writeVariable(bytes, plan, buffer, variable, value) {
   elements.forEach((element, i) => writeElement(bytes, v.type, valueOffset(plan, buffer, variable, i), element));
 }
 
-function writeSessionInfo(bytes, plan, text) {
+// Writes the session text and its length, then raises the header's counter
+// (as the simulator does after each rewrite) unless `bump` is false.
+function writeSessionInfo(bytes, plan, text, { bump = true } = {}) {
   const session = Buffer.isBuffer(text) ? text : Buffer.from(text, 'utf8');
   if (session.length > plan.sessionCapacity) throw new RangeError('session text exceeds its region');
   bytes.fill(0, plan.sessionInfoOffset, plan.sessionInfoOffset + plan.sessionCapacity);
   session.copy(bytes, plan.sessionInfoOffset);
   bytes.writeInt32LE(session.length, HEADER.sessionInfoLength);
+  if (bump) bytes.writeInt32LE((bytes.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0, HEADER.sessionInfoUpdate);
 }
 
 // Writes the whole block described by `plan` into `bytes` (at least
 // plan.size long).
 function writeBlock(bytes, plan) {
   bytes.fill(0, 0, plan.size);
+  bytes.writeInt32LE(plan.version, HEADER.version);
+  bytes.writeInt32LE(plan.tickRate, HEADER.tickRate);
+  bytes.writeInt32LE(plan.sessionInfoUpdate, HEADER.sessionInfoUpdate);
   bytes.writeInt32LE(plan.variableTableOffset, HEADER.variableTableOffset);
   bytes.writeInt32LE(plan.bufferCount, HEADER.bufferCount);
+  bytes.writeInt32LE(plan.bufferSize, HEADER.bufferLength);
   bytes.writeInt32LE(plan.sessionInfoOffset, HEADER.sessionInfoOffset);
-  writeSessionInfo(bytes, plan, plan.session);
+  writeSessionInfo(bytes, plan, plan.session, { bump: false });
   plan.bufferOffsets.forEach((offset, i) => {
     const descriptor = HEADER_SIZE + DESCRIPTOR_SIZE * i;
-    bytes.writeInt32LE(plan.tickCounts[i] ?? 0, descriptor);
-    bytes.writeInt32LE(offset, descriptor + 4);
+    bytes.writeInt32LE(plan.tickCounts[i] ?? 0, descriptor + DESCRIPTOR.tickCount);
+    bytes.writeInt32LE(offset, descriptor + DESCRIPTOR.dataOffset);
   });
   plan.variables.forEach((v, i) => {
     const record = recordOffset(plan, i);
-    bytes.writeInt32LE(v.type, record);
-    bytes.writeInt32LE(v.dataOffset, record + 4);
-    bytes.writeInt32LE(v.count, record + 8);
-    writeText(bytes, record + 16, v.name, NAME_WIDTH, 'name');
-    writeText(bytes, record + 48, v.description, DESCRIPTION_WIDTH, 'description');
-    writeText(bytes, record + 112, v.unit, UNIT_WIDTH, 'unit');
+    bytes.writeInt32LE(v.type, record + RECORD.type);
+    bytes.writeInt32LE(v.dataOffset, record + RECORD.dataOffset);
+    bytes.writeInt32LE(v.count, record + RECORD.count);
+    writeText(bytes, record + RECORD.name, v.name, NAME_WIDTH, 'name');
+    writeText(bytes, record + RECORD.description, v.description, DESCRIPTION_WIDTH, 'description');
+    writeText(bytes, record + RECORD.unit, v.unit, UNIT_WIDTH, 'unit');
     plan.bufferOffsets.forEach((_, buffer) => {
       const value = v.values ? v.values[buffer] : v.value;
       if (value !== undefined) writeVariable(bytes, plan, buffer, i, value);
@@ -164,6 +191,21 @@ function writeBlock(bytes, plan) {
   return bytes;
 }
 
+// Offset of buffer descriptor `index` from the block's first byte.
+const descriptorOffset = (index) => HEADER_SIZE + DESCRIPTOR_SIZE * index;
+
+// The layout of one data buffer in the shape getLayout() returns.
+function layoutOf(plan, layoutId = 0) {
+  return {
+    layoutId,
+    bufferLength: plan.bufferSize,
+    tickRate: plan.tickRate,
+    variables: plan.variables.map((v) => ({
+      name: v.name, type: TYPE_NAMES[v.type] ?? 'unknown', count: v.count, offset: v.dataOffset,
+    })),
+  };
+}
+
 // A block in private memory, for tests that need no shared object.
 function buildBlock(description) {
   const plan = planBlock(description);
@@ -171,7 +213,8 @@ function buildBlock(description) {
 }
 
 module.exports = {
-  HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, RECORD_SIZE, TYPE_CODES, TYPE_WIDTHS,
+  HEADER, HEADER_SIZE, DESCRIPTOR, DESCRIPTOR_SIZE, RECORD, RECORD_SIZE,
+  NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH, TYPE_CODES, TYPE_WIDTHS, TYPE_NAMES, LIMITS,
   planBlock, writeBlock, buildBlock, writeVariable, writeElement, writeSessionInfo,
-  valueOffset, recordOffset,
+  valueOffset, recordOffset, descriptorOffset, layoutOf,
 };

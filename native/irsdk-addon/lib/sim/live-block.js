@@ -104,6 +104,9 @@ function openLiveBlock({ variables, values = [], sessionInfo = '', sessionCapaci
       block.bytes.fill(0, plan.sessionInfoOffset + bytes.length, plan.sessionInfoOffset + plan.sessionCapacity);
       bytes.copy(block.bytes, plan.sessionInfoOffset);
       block.bytes.writeInt32LE(bytes.length, HEADER.sessionInfoLength);
+      // The counter goes up once the new text is whole.
+      const update = (block.bytes.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0;
+      block.bytes.writeInt32LE(update, HEADER.sessionInfoUpdate);
       session = text;
     },
     setConnected(connected) {

@@ -18,23 +18,29 @@ static_assert(sizeof(int32_t) == 4 && sizeof(float) == 4 && sizeof(double) == 8)
 
 // At offset 0 of the block. Fields named `unread*` are never looked at.
 struct TelemetryHeader {
-  unsigned char unread0[4];
+  int32_t version;
   unsigned char status;  // bit 0: the simulator is connected
-  unsigned char unread5[11];
+  unsigned char unread5[3];
+  int32_t tickRate;           // data buffers written per second
+  int32_t sessionInfoUpdate;  // raised each time the session text is rewritten
   int32_t sessionInfoLength;
   int32_t sessionInfoOffset;
   int32_t variableCount;
   int32_t variableTableOffset;
   int32_t bufferCount;
-  unsigned char unread36[12];
+  int32_t bufferLength;  // bytes of one data buffer
+  unsigned char unread40[8];
   // BufferDescriptor entries follow, the first at offset 48.
 };
 static_assert(offsetof(TelemetryHeader, status) == 4);
+static_assert(offsetof(TelemetryHeader, tickRate) == 8);
+static_assert(offsetof(TelemetryHeader, sessionInfoUpdate) == 12);
 static_assert(offsetof(TelemetryHeader, sessionInfoLength) == 16);
 static_assert(offsetof(TelemetryHeader, sessionInfoOffset) == 20);
 static_assert(offsetof(TelemetryHeader, variableCount) == 24);
 static_assert(offsetof(TelemetryHeader, variableTableOffset) == 28);
 static_assert(offsetof(TelemetryHeader, bufferCount) == 32);
+static_assert(offsetof(TelemetryHeader, bufferLength) == 36);
 static_assert(sizeof(TelemetryHeader) == 48);
 
 struct BufferDescriptor {
@@ -44,6 +50,15 @@ struct BufferDescriptor {
 };
 static_assert(offsetof(BufferDescriptor, dataOffset) == 4);
 static_assert(sizeof(BufferDescriptor) == 16);
+
+// Limits on what a block may ask of the host. The simulator publishes some
+// 300 variables, arrays of 64 elements, 4 buffers of about 10 KB; these stand
+// far above that and far below what would exhaust a JavaScript heap. They
+// apply before any value is made.
+constexpr int32_t kMaxBufferCount = 64;        // descriptors scanned
+constexpr int32_t kMaxVariableCount = 65536;   // records read
+constexpr int32_t kMaxElementCount = 65536;    // elements of one array
+constexpr int32_t kMaxBufferLength = 16 << 20; // bytes of one data buffer
 
 constexpr size_t kNameWidth = 32;
 constexpr size_t kDescriptionWidth = 64;

@@ -1,0 +1,155 @@
+'use strict';
+// Decoding one data buffer (a frame, as readFrame copies it) by its layout
+// (as getLayout returns it), in plain JavaScript. The rules are those of
+// getTelemetry, so both give the same values for the same bytes:
+//   count 1 a scalar, count above 1 an array of that length;
+//   bool a boolean; char the signed byte; int, float, double numbers;
+//   bitField the 32 bits unsigned; an unknown type null (no byte read);
+//   a count below 1 or above the element limit, or elements that do not
+//   lie wholly inside the frame: the variable is left out;
+//   several records of one name: the first wins.
+
+const { LIMITS, TYPE_WIDTHS } = require('./block-layout');
+
+const READERS = {
+  char: (view, at) => view.getInt8(at),
+  bool: (view, at) => view.getUint8(at) !== 0,
+  int: (view, at) => view.getInt32(at, true),
+  bitField: (view, at) => view.getUint32(at, true),
+  float: (view, at) => view.getFloat32(at, true),
+  double: (view, at) => view.getFloat64(at, true),
+};
+const WIDTHS = { char: TYPE_WIDTHS[0], bool: TYPE_WIDTHS[1], int: TYPE_WIDTHS[2], bitField: TYPE_WIDTHS[3], float: TYPE_WIDTHS[4], double: TYPE_WIDTHS[5] };
+
+const nothing = () => undefined;
+
+// One variable's decoder: (view, frameLength) -> value, or undefined when
+// the variable is left out of that frame.
+function variableDecoder({ type, count, offset }) {
+  if (!Number.isInteger(count) || count < 1 || count > LIMITS.elementCount) return nothing;
+  const read = READERS[type];
+  if (read === undefined) {
+    return count === 1 ? () => null : () => new Array(count).fill(null);
+  }
+  const width = WIDTHS[type];
+  const end = offset + width * count;
+  if (!Number.isInteger(offset) || offset < 0) return nothing;
+  if (count === 1) return (view, length) => (end <= length ? read(view, offset) : undefined);
+  return (view, length) => {
+    if (end > length) return undefined;
+    const out = new Array(count);
+    for (let i = 0, at = offset; i < count; i++, at += width) out[i] = read(view, at);
+    return out;
+  };
+}
+
+// The layout made ready for decoding: each distinct name with its decoder,
+// in table order.
+function compileLayout(layout) {
+  if (layout === null || typeof layout !== 'object' || !Array.isArray(layout.variables)) {
+    throw new TypeError('a layout from getLayout() is needed');
+  }
+  const decoders = new Map();
+  for (const variable of layout.variables) {
+    if (!decoders.has(variable.name)) decoders.set(variable.name, variableDecoder(variable));
+  }
+  const bufferLength = Number.isInteger(layout.bufferLength) && layout.bufferLength > 0 ? layout.bufferLength : Infinity;
+  return { layout, decoders, bufferLength };
+}
+
+function frameView(bytes) {
+  if (!ArrayBuffer.isView(bytes)) throw new TypeError('the frame must be a Uint8Array or Buffer');
+  return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+}
+
+function decodeCompiled(compiled, bytes, names) {
+  const view = frameView(bytes);
+  const length = Math.min(view.byteLength, compiled.bufferLength);
+  const values = {};
+  const add = (name, decode) => {
+    const value = decode(view, length);
+    if (value !== undefined) values[name] = value;
+  };
+  if (names === undefined) {
+    for (const [name, decode] of compiled.decoders) add(name, decode);
+  } else {
+    for (const name of names) {
+      const decode = compiled.decoders.get(name);
+      if (decode !== undefined && !Object.hasOwn(values, name)) add(name, decode);
+    }
+  }
+  return values;
+}
+
+// The values of every variable of `layout` (or of `names` only) in the frame
+// `bytes`: the same object getTelemetry gives for that frame.
+function decodeFrame(layout, bytes, names) {
+  if (names !== undefined && !(Array.isArray(names) && names.every((n) => typeof n === 'string'))) {
+    throw new TypeError('names must be an array of strings');
+  }
+  return decodeCompiled(compileLayout(layout), bytes, names);
+}
+
+// A reader over the native module that keeps one frame buffer for good and
+// decodes only what it is asked for. `binding` is the native module (the
+// package's own by default). read() copies the newest frame and returns
+// { tick, length, layoutId }, or null without a block; after it, get(name)
+// gives one value of that frame (undefined when the variable is not there)
+// and values(names?) the values object.
+function createFrameReader({ binding } = {}) {
+  const native = binding ?? require('./load-binary').loadBinary('irsdk.node');
+  let bytes = new Uint8Array(16 * 1024);
+  let view = new DataView(bytes.buffer);
+  let compiled = null;
+  let frame = null;
+
+  function grow(size) {
+    bytes = new Uint8Array(size);
+    view = new DataView(bytes.buffer);
+  }
+
+  function copyFrame() {
+    try {
+      return native.readFrame(bytes);
+    } catch (error) {
+      if (!(error instanceof RangeError) || !Number.isInteger(error.needed)) throw error;
+      grow(error.needed);
+      return native.readFrame(bytes);
+    }
+  }
+
+  function read() {
+    frame = null;
+    // A table that changes between the copy and the layout call makes us
+    // take the frame again; a table that never settles gives no frame.
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const result = copyFrame();
+      if (result === null) return null;
+      if (compiled === null || compiled.layout.layoutId !== result.layoutId) {
+        compiled = compileLayout(native.getLayout());
+        if (compiled.layout.layoutId !== result.layoutId) continue;
+      }
+      frame = result;
+      return result;
+    }
+    return null;
+  }
+
+  return {
+    read,
+    get frame() { return frame; },
+    get layout() { return compiled && compiled.layout; },
+    get bytes() { return frame === null ? null : bytes.subarray(0, frame.length); },
+    get(name) {
+      if (frame === null) return undefined;
+      const decode = compiled.decoders.get(name);
+      return decode === undefined ? undefined : decode(view, Math.min(frame.length, compiled.bufferLength));
+    },
+    values(names) {
+      if (frame === null) return {};
+      return decodeCompiled(compiled, bytes.subarray(0, frame.length), names);
+    },
+  };
+}
+
+module.exports = { decodeFrame, compileLayout, createFrameReader };
