@@ -39,11 +39,12 @@ function initialValue(code, count, value) {
 }
 
 // Publishes `variables` ({name, description, unit, type, count}) with
-// `sessionInfo` and `values` (the first frame, in every buffer) and returns
-// the writer. Throws the publisher's error when a block exists already.
-function openLiveBlock({ variables, values = [], sessionInfo = '', sessionCapacity = 0, connected = true, replace = false }) {
+// `sessionInfo`, `values` (the first frame, in every buffer) and `tickRate`
+// (frames per second) and returns the writer. Throws the publisher's error when a block exists already.
+function openLiveBlock({ variables, values = [], sessionInfo = '', sessionCapacity = 0, connected = true, replace = false, tickRate = 60 }) {
   const block = publish({
     status: connected ? 1 : 0,
+    tickRate: Math.round(tickRate),
     buffers: BUFFERS,
     tickCounts: new Array(BUFFERS).fill(0),
     variables: variables.map((variable, i) => {
