@@ -126,7 +126,9 @@ function createFrameReader({ binding } = {}) {
       const result = copyFrame();
       if (result === null) return null;
       if (compiled === null || compiled.layout.layoutId !== result.layoutId) {
-        compiled = compileLayout(native.getLayout());
+        const layout = native.getLayout();
+        if (layout === null) return null; // the block went since the copy
+        compiled = compileLayout(layout);
         if (compiled.layout.layoutId !== result.layoutId) continue;
       }
       frame = result;
