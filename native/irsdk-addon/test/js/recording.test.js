@@ -12,7 +12,7 @@ const { irsdk } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
 const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT } = require('../../lib/recording');
 const { createFrameEncoder } = require('../../lib/frame-codec');
-const { startReplay } = require('../../lib/sim/replay');
+const { startReplay, tickGap } = require('../../lib/sim/replay');
 const { createStandInFrames } = require('../../lib/sim/frames');
 
 const POSIX = process.platform !== 'win32';
@@ -158,6 +158,23 @@ test('a table that changes mid-recording replays with each layout, buffer and se
     layoutIds.add(read.layoutId);
   });
   assert.ok(layoutIds.size >= 2, 'the layout id changed with the table');
+});
+
+test('a replay paces recorded buffers by their ticks, by the recorder\'s clock where the ticks jump', () => {
+  const at = (t, tick) => ({ t, tick });
+  const cases = [
+    [at(0, 10), at(17, 11), 60, 1000 / 60],
+    [at(0, 10), at(40, 12), 60, 2000 / 60], // a frame the recorder missed
+    [at(0, 10), at(35, 11), 30, 1000 / 30],
+    [at(100, 10), at(600, 900), 60, 500], // a new simulator: ticks jumped
+    [at(100, 10), at(140, 5), 60, 40], // ticks went back
+    [at(100, 10), at(140, 10), 60, 40],
+    [at(100, 10), at(140, 11), 0, 40], // no tick rate
+    [at(100, 10), at(90, 5), 60, 0],
+  ];
+  for (const [previous, frame, tickRate, expected] of cases) {
+    assert.equal(tickGap(previous, frame, tickRate), expected, JSON.stringify({ previous, frame, tickRate }));
+  }
 });
 
 // Lines of a recording, gzip-compressed as the recorder writes them.
