@@ -96,7 +96,7 @@ function bufferPlayer(summary, { replace }) {
     },
     frame(record) {
       if (next !== null) {
-        block.relayout(describe(next));
+        block.relayout({ ...describe(next), frame: record.bytes });
         current = next;
         next = null;
       }
