@@ -6,7 +6,7 @@
 const irsdk = require('..');
 const { renderView, renderCatalogue, driversOf } = require('../lib/watch/view');
 const { createLiveReader } = require('../lib/tools/live-reader');
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/tools/cli');
 
 const USAGE = `Usage: irsdk-watch [options]
 
@@ -106,8 +106,11 @@ async function watch(settings, title, quit) {
   };
 
   const draw = () => {
-    const { status, snapshot } = reader.poll();
-    readDrivers(status);
+    const { status: read, snapshot, stale } = reader.poll();
+    readDrivers(read);
+    // A block whose clock stands still is shown as its simulator gone,
+    // as the watcher reports it, not as connected.
+    const status = stale && read.connected ? { available: true, connected: false, message: 'stale: its SessionTime has not moved' } : read;
     const rows = tty && process.stdout.rows ? Math.max(3, Math.min(20, process.stdout.rows - 9)) : 10;
     const lines = renderView({ status, snapshot, title, rows, drivers });
     if (tty) {
@@ -149,7 +152,7 @@ async function main(argv) {
       try {
         simulator = startSimulator({ cars: settings.cars });
       } catch (error) {
-        throw new Error(`cannot start the stand-in: ${error.message.replace(/^create\w+: /, '')}`);
+        throw new Error(`cannot start the stand-in: ${publishFailure(error).message.replace(/^create\w+: /, '')}`);
       }
       process.on('exit', () => simulator.stop());
       simulator.done.catch((error) => {

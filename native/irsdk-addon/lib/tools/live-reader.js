@@ -13,8 +13,9 @@ function createLiveReader(irsdk, { staleAfterMs = STALE_AFTER_MS, retryMs = RETR
   let movedAt = now();
   let detachedAt = -Infinity;
 
-  // One poll: { status, snapshot } with snapshot null while there is no
-  // block.
+  // One poll: { status, snapshot, stale } with snapshot null while there
+  // is no block; `stale` when the block is connected but its SessionTime
+  // has not moved for staleAfterMs.
   function poll() {
     const status = irsdk.getStatus();
     const snapshot = status.available ? irsdk.getSnapshot() : null;
@@ -24,12 +25,12 @@ function createLiveReader(irsdk, { staleAfterMs = STALE_AFTER_MS, retryMs = RETR
       lastSessionTime = sessionTime;
       movedAt = t;
     }
-    const stale = status.available && (!status.connected || t - movedAt >= staleAfterMs);
-    if (stale && t - detachedAt >= retryMs) {
+    const frozen = status.available && t - movedAt >= staleAfterMs;
+    if (status.available && (!status.connected || frozen) && t - detachedAt >= retryMs) {
       irsdk.stop();
       detachedAt = t;
     }
-    return { status, snapshot };
+    return { status, snapshot, stale: frozen && status.connected };
   }
 
   return { poll };

@@ -115,3 +115,42 @@ test('a sparse object is refused', { skip: !LINUX && 'Linux tmpfs only' }, async
     assert.equal(result.available, false);
   });
 });
+
+// Runs `source` in a fresh process with the publisher as `publisher`; its
+// last line of output is JSON. `tmpfs` gives it a private /dev/shm of that
+// size first.
+function publishAsChild(source, { tmpfs } = {}) {
+  const prelude = `const publisher = require(${JSON.stringify(path.join(root, 'lib', 'publisher.js'))});\n`;
+  const node = [process.execPath, '-e', prelude + source];
+  const argv = tmpfs ? ['unshare', '-m', 'sh', '-c', `mount -t tmpfs -o size=${tmpfs} tmpfs /dev/shm && exec "$@"`, 'sh', ...node] : node;
+  const run = spawnSync(argv[0], argv.slice(1), { encoding: 'utf8', timeout: 10_000 });
+  assert.equal(run.status, 0, `${run.error?.message ?? ''}${run.stderr}`);
+  return JSON.parse(run.stdout.trim().split('\n').at(-1));
+}
+
+const ONE_VARIABLE = { variables: [{ name: 'SessionTime', type: 'double', value: 1 }] };
+
+test('the publisher writes every byte and checks for room first', { skip: !LINUX && 'Linux tmpfs only' }, async (t) => {
+  t.after(clear);
+  await t.test('a block larger than its layout has no holes', () => {
+    clear();
+    const size = 8 << 20;
+    const allocated = publishAsChild(`
+      const block = publisher.publish(${JSON.stringify(ONE_VARIABLE)}, { size: ${size} });
+      const { blocks, size } = require('node:fs').statSync(${JSON.stringify(NAME)});
+      block.remove();
+      console.log(JSON.stringify({ blocks, size }));`);
+    assert.equal(allocated.size, size);
+    assert.ok(allocated.blocks * 512 >= size, `${allocated.blocks * 512} of ${size} bytes allocated`);
+  });
+  await t.test('a block too large for the free memory fails with ERR_NO_SPACE and leaves nothing', { skip: !asRoot && 'needs root for a private tmpfs' }, () => {
+    const result = publishAsChild(`
+      let error = null;
+      try { publisher.publish(${JSON.stringify(ONE_VARIABLE)}, { size: 2 << 20 }); } catch (caught) { error = caught; }
+      const left = require('node:fs').readdirSync('/dev/shm');
+      console.log(JSON.stringify({ code: error?.code, message: error?.message, left }));`, { tmpfs: '1m' });
+    assert.equal(result.code, 'ERR_NO_SPACE');
+    assert.match(result.message, /not enough free shared memory for a block of 2097152 bytes/);
+    assert.deepEqual(result.left, []);
+  });
+});
