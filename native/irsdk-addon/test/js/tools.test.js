@@ -111,9 +111,11 @@ async function killedStandIn() {
 
 test('after a stand-in is killed, the view marks its block stale and the next stand-in just starts', async (t) => {
   await killedStandIn();
+  // On Windows the block went with the stand-in's last handle.
+  const shown = POSIX ? /stale: its SessionTime has not moved/ : /waiting for the simulator/;
   const watch = startCommand('irsdk-watch', ['--interval', '50']);
   t.after(() => watch.stop());
-  await waitFor(() => /stale: its SessionTime has not moved/.test(watch.output().stdout), { what: 'the view to mark the block stale' });
+  await waitFor(() => shown.test(watch.output().stdout), { what: 'the view to mark the block stale' });
   await watch.stop();
 
   for (const [name, args] of [['irsdk-sim', ['--duration', '0.5', '--quiet']], ['irsdk-watch', ['--simulate', '--once', '--json']]]) {
