@@ -1,7 +1,9 @@
 'use strict';
 // Cost of decoding values in JavaScript from a frame that readFrame copied:
-// 20 values through the frame reader (get, one at a time, and values(names)),
-// and decodeFrame of the same 20 and of all 300, on the benchmark's block.
+// 20 values through the frame reader (get, one at a time: 20 scalars, and
+// 20 names of which some are arrays; values(names)), and decodeFrame (which
+// compiles the layout on every call) of the same 20 and of all 300, on the
+// benchmark's block.
 // Prints nanoseconds per value (the median of 31 samples).
 //   node bench/decode-frame.js
 // Publishes a block: run it where no simulator or stand-in publishes one.
@@ -41,9 +43,11 @@ function main() {
     // Twenty names spread over the table, scalars and arrays alike.
     const names = layout.variables.filter((_, i) => i % 15 === 7).map((v) => v.name).slice(0, 20);
     const elements = names.reduce((sum, name) => sum + layout.variables.find((v) => v.name === name).count, 0);
+    const scalars = layout.variables.filter((v) => v.count === 1).filter((_, i) => i % 10 === 3).map((v) => v.name).slice(0, 20);
     const bytes = reader.bytes;
     let sink = 0;
     const results = {
+      'reader.get, 20 scalars': time(() => { for (const name of scalars) sink += reader.get(name) === undefined ? 0 : 1; }) / scalars.length,
       'reader.get, 20 names': time(() => { for (const name of names) sink += reader.get(name) === undefined ? 0 : 1; }) / names.length,
       'reader.values(20 names)': time(() => { sink += Object.keys(reader.values(names)).length; }) / names.length,
       'decodeFrame, 20 names': time(() => { sink += Object.keys(irsdk.decodeFrame(layout, bytes, names)).length; }) / names.length,
