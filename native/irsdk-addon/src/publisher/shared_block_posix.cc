@@ -83,31 +83,6 @@ bool allocate(int descriptor, size_t size, Failure& failure) {
 }
 #endif
 
-bool ownedByUsAlone(int descriptor, struct stat& status) {
-  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-         status.st_uid == geteuid() &&
-         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-// Whether the owner file we locked is still the one at the name: its owner
-// may have removed it between our open and our lock.
-bool stillAtName(const struct stat& locked) {
-  int descriptor = openNamed(kOwnerName, O_RDONLY);
-  if (descriptor < 0) return false;
-  struct stat now;
-  bool same = fstat(descriptor, &now) == 0 && now.st_dev == locked.st_dev &&
-              now.st_ino == locked.st_ino;
-  close(descriptor);  // flock belongs to the other descriptor: it stays
-  return same;
-}
-
-std::string ownerProcess(int descriptor) {
-  char text[24] = {};
-  ssize_t length = pread(descriptor, text, sizeof(text) - 1, 0);
-  long pid = length > 0 ? strtol(text, nullptr, 10) : 0;
-  return pid > 0 ? "process " + std::to_string(pid) : "another process";
-}
-
 int descriptorOf(const SharedBlock& block) {
   return static_cast<int>(reinterpret_cast<intptr_t>(block.handle));
 }
@@ -146,6 +121,36 @@ bool createObject(size_t size, SharedBlock& block, Failure& failure) {
   close(descriptor);
   shm_unlink(kPosixMappingName);
   return false;
+}
+
+}  // namespace
+
+#if defined(__linux__)
+namespace {
+
+bool ownedByUsAlone(int descriptor, struct stat& status) {
+  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == geteuid() &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether the owner file we locked is still the one at the name: its owner
+// may have removed it between our open and our lock.
+bool stillAtName(const struct stat& locked) {
+  int descriptor = openNamed(kOwnerName, O_RDONLY);
+  if (descriptor < 0) return false;
+  struct stat now;
+  bool same = fstat(descriptor, &now) == 0 && now.st_dev == locked.st_dev &&
+              now.st_ino == locked.st_ino;
+  close(descriptor);  // flock belongs to the other descriptor: it stays
+  return same;
+}
+
+std::string ownerProcess(int descriptor) {
+  char text[24] = {};
+  ssize_t length = pread(descriptor, text, sizeof(text) - 1, 0);
+  long pid = length > 0 ? strtol(text, nullptr, 10) : 0;
+  return pid > 0 ? "process " + std::to_string(pid) : "another process";
 }
 
 }  // namespace
@@ -197,11 +202,21 @@ bool takeOwnership(Ownership& owner, Failure& failure) {
   return false;
 }
 
+#else
+// Shared-memory objects elsewhere take no file locks: the owner cannot be
+// told, and objects left at the names are replaced only with `replace`.
+bool takeOwnership(Ownership& owner, Failure&) {
+  owner = {true, false, -1};
+  return true;
+}
+#endif
+
 void releaseOwnership(Ownership& owner) {
-  if (!owner.held) return;
-  // Removed while still locked, so no one can claim the old file.
-  shm_unlink(kOwnerName);
-  close(owner.lock);
+  if (owner.lock >= 0) {
+    // Removed while still locked, so no one can claim the old file.
+    shm_unlink(kOwnerName);
+    close(owner.lock);
+  }
   owner = {};
 }
 
