@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "../telemetry/platform.h"
 #include "shared_block.h"
@@ -63,10 +63,11 @@ bool allocate(int descriptor, size_t size, Failure& failure) {
   int result = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
   if (result == 0) return true;
   errno = result;
-  failure = result == ENOSPC
-                ? Failure{kNoSpace, "not enough free shared memory for a block of " +
-                                        std::to_string(size) + " bytes"}
-                : systemFailure("posix_fallocate");
+  failure =
+      result == ENOSPC
+          ? Failure{kNoSpace, "not enough free shared memory for a block of " +
+                                  std::to_string(size) + " bytes"}
+          : systemFailure("posix_fallocate");
   return false;
 }
 #else
@@ -89,8 +90,8 @@ int descriptorOf(const SharedBlock& block) {
 
 bool mapDescriptor(int descriptor, size_t size, SharedBlock& block,
                    Failure& failure) {
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED,
-                    descriptor, 0);
+  void* base =
+      mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
   if (base == MAP_FAILED) {
     failure = systemFailure("mmap");
     return false;
@@ -106,10 +107,12 @@ Failure unknownOwner(const char* what, const char* name) {
 
 // A new object at the free name, allocated in full and mapped.
 bool createObject(size_t size, SharedBlock& block, Failure& failure) {
-  int descriptor = openNamed(kPosixMappingName, O_RDWR | O_CREAT | O_EXCL, 0600);
+  int descriptor =
+      openNamed(kPosixMappingName, O_RDWR | O_CREAT | O_EXCL, 0600);
   if (descriptor < 0) {
-    failure = errno == EEXIST ? unknownOwner("telemetry block", kPosixMappingName)
-                              : systemFailure("shm_open");
+    failure = errno == EEXIST
+                  ? unknownOwner("telemetry block", kPosixMappingName)
+                  : systemFailure("shm_open");
     return false;
   }
   if (roomFor(size, failure) && allocate(descriptor, size, failure) &&
@@ -189,8 +192,10 @@ bool takeOwnership(Ownership& owner, Failure& failure) {
       continue;
     }
     char pid[24];
-    int length = snprintf(pid, sizeof(pid), "%ld\n", static_cast<long>(getpid()));
-    if (ftruncate(descriptor, 0) != 0 || pwrite(descriptor, pid, length, 0) != length) {
+    int length =
+        snprintf(pid, sizeof(pid), "%ld\n", static_cast<long>(getpid()));
+    if (ftruncate(descriptor, 0) != 0 ||
+        pwrite(descriptor, pid, length, 0) != length) {
       failure = systemFailure("writing the owner file");
       close(descriptor);
       return false;

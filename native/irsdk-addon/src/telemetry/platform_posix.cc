@@ -95,7 +95,8 @@ BlockView mapViewOfFile(Handle mapping) {
       status.st_size <= 0 || !fullyAllocated(status))
     return {};
   size_t size = static_cast<size_t>(status.st_size);
-  void* base = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle->descriptor, 0);
+  void* base =
+      mmap(nullptr, size, PROT_READ, MAP_SHARED, handle->descriptor, 0);
   if (base == MAP_FAILED) return {};
   return {static_cast<const unsigned char*>(base), size};
 }
