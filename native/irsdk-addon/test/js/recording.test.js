@@ -256,7 +256,7 @@ const V2_CASES = [
   ['v2 entry outside the buffer', v2({ ...V2_LAYOUT, variables: [{ ...V2_LAYOUT.variables[0], offset: 1 }] }, v2Frames), /line 2: catalogue entry 0 lies outside the buffer/],
   ['v2 buffer too long', v2({ ...V2_LAYOUT, bufferLength: 2 ** 31 }, v2Frames), /line 2: the buffer length is not a number of bytes/],
   ['v2 no tick rate', v2({ ...V2_LAYOUT, tickRate: '60' }, v2Frames), /line 2: the tick rate is not a whole number/],
-  ['v2 frames that do not inflate', v2(V2_LAYOUT, { ...v2Frames, data: 'AAAA' }), /line 3: the frames do not inflate/],
+  ['v2 frames that do not decompress', v2(V2_LAYOUT, { ...v2Frames, data: 'AAAA' }), /line 3: the frames do not decompress/],
   ['v2 frames of another size', v2(V2_LAYOUT, { ...v2Frames, times: [0, 1, 2], ticks: [1, 2, 3] }), /line 3: the frames hold 16 bytes, not 24/],
   ['v2 times backwards', v2(V2_LAYOUT, { ...v2Frames, times: [0, 16.7] }, { ...v2Frames, t: 5, times: [5, 6] }), /line 4: time runs backwards/],
   ['v2 a tick short', v2(V2_LAYOUT, { ...v2Frames, ticks: [1] }), /line 3: frames without a tick for each time/],
@@ -266,7 +266,7 @@ const V2_CASES = [
   ['v2 no frames', v2(V2_LAYOUT, { type: 'end', t: 0, frames: 0 }), /holds no frames/],
   // The limits every version keeps.
   ['v2 time far ahead', v2(V2_LAYOUT, { ...v2Frames, times: [0, 1e300] }), /line 3: frames with a time that is not valid/],
-  ['v2 frames that would inflate past the limit', v2({ ...V2_LAYOUT, bufferLength: 16 << 20 }, { ...v2Frames, times: [0, 1, 2, 3, 4], ticks: [1, 2, 3, 4, 5] }), /line 3: frames that inflate to more than 67108864 bytes/],
+  ['v2 frames that would decompress past the limit', v2({ ...V2_LAYOUT, bufferLength: 16 << 20 }, { ...v2Frames, times: [0, 1, 2, 3, 4], ticks: [1, 2, 3, 4, 5] }), /line 3: frames that decompress to more than 67108864 bytes/],
   ['v2 a 64 MB line', Buffer.concat([zlib.gzipSync(`${JSON.stringify(V2_HEADER)}\n${JSON.stringify(V2_LAYOUT)}\n{"type":"frames","data":"`), zlib.gzipSync(Buffer.alloc(64 << 20, 'A'))]), /line 3: longer than 33554432 bytes/],
 ];
 
