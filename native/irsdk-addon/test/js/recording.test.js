@@ -9,7 +9,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const { irsdk } = require('./helpers');
-const { startCommand, runCommand, waitFor } = require('./processes');
+const { startCommand, runCommand, waitFor, commandPath } = require('./processes');
 const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT, MAX_LINE_BYTES } = require('../../lib/recording');
 const { createFrameEncoder } = require('../../lib/frame-codec');
 const { startReplay } = require('../../lib/sim/replay');
@@ -340,6 +340,22 @@ test('a replay file that cannot be opened gets exit code 4 and its path', async 
     assert.equal(stdout, '', name);
   }
   assert.equal(irsdk.getStatus().available, false, 'nothing published');
+});
+
+// A small file can ask for a block larger than the shared memory holds:
+// the replay must say so before it makes the block, not die of SIGBUS
+// writing it. The case runs in a private mount namespace with a 1 MiB tmpfs.
+const privateTmpfs = process.platform === 'linux' && process.getuid() === 0 &&
+  require('node:child_process').spawnSync('unshare', ['-m', 'true']).status === 0;
+test('a replay whose block does not fit in the free shared memory is refused with a message', { skip: !privateTmpfs && 'needs Linux, root and unshare' }, async () => {
+  const file = tempFile();
+  fs.writeFileSync(file, gzipLines([HEADER_LINE, CATALOGUE_LINE, { type: 'session', t: 0, text: 'x'.repeat(2 << 20) }, frameLine(0)]));
+  const run = require('node:child_process').spawnSync('unshare', ['-m', 'sh', '-c',
+    'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"', 'sh', process.execPath, commandPath('irsdk-sim'), '--replay', file],
+  { encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.status, 1, run.stderr);
+  assert.match(run.stderr, /not enough free shared memory for a block of \d+ bytes/);
 });
 
 test('a pause longer than a timer can take is waited out, not skipped', async () => {
