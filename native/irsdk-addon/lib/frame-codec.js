@@ -109,7 +109,7 @@ function decompressBatch(layout, count, data) {
   try {
     columns = zlib.brotliDecompressSync(data, { maxOutputLength: Math.max(size, 1) });
   } catch (error) {
-    throw new RangeError(`the frames do not decompress (${error.code ?? error.message})`);
+    throw new RangeError(`the frames do not decompress (${error.code ?? error.message})`, { cause: error });
   }
   if (columns.length !== size) throw new RangeError(`the frames hold ${columns.length} bytes, not ${size}`);
   return columns;

@@ -12,8 +12,9 @@ const { irsdk } = require('./helpers');
 const { startCommand, runCommand, waitFor, commandPath } = require('./processes');
 const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT, MAX_LINE_BYTES } = require('../../lib/recording');
 const { createFrameEncoder } = require('../../lib/frame-codec');
-const { startReplay } = require('../../lib/sim/replay');
+const { startReplay, tickGap } = require('../../lib/sim/replay');
 const { createStandInFrames } = require('../../lib/sim/frames');
+const { openLiveBlock } = require('../../lib/sim/live-block');
 
 const POSIX = process.platform !== 'win32';
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-recording-'));
@@ -108,6 +109,52 @@ test('a recording of the stand-in replays every variable bit for bit', async (t)
 const entry = (name, type, count = 1) => ({ name, description: `${name} here`, unit: '', count, type });
 const filled = (value) => Array(64).fill(value);
 
+test('the recorder writes the layout again when the table changes, and each frame by its own', async (t) => {
+  irsdk.stop();
+  const first = [{ name: 'SessionTime', type: 'double' }, { name: 'Speed', type: 'float' }];
+  const second = [{ name: 'SessionTime', type: 'double' }, { name: 'Gear', type: 'int' }, { name: 'Speed', type: 'float' }];
+  const block = openLiveBlock({ variables: first, sessionInfo: 'A: 1\n', sessionCapacity: 64, size: 64 * 1024, replace: POSIX });
+  t.after(() => block.close());
+  let time = 0;
+  let change = false;
+  let changed = false;
+  // The table changes between two frames, as the simulator changes it.
+  const timer = setInterval(() => {
+    time += 1 / 60;
+    if (change && !changed) {
+      block.relayout({ variables: second, values: [time, 3, 20] });
+      changed = true;
+    }
+    block.writeFrame(changed ? [time, 3, 20] : [time, 10]);
+  }, 1000 / 60);
+  t.after(() => clearInterval(timer));
+  const file = tempFile();
+  const recorder = startCommand('irsdk-record', ['--out', file, '--duration', '1.5', '--quiet']);
+  await waitFor(() => fs.existsSync(file), { what: 'the recording to begin' });
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  change = true;
+  const { code, stderr } = await recorder.exited;
+  assert.equal(code, 0, stderr);
+
+  const records = await readAll(file);
+  const catalogues = records.filter((record) => record.type === 'catalogue');
+  assert.deepEqual(catalogues.map((c) => c.variables.map((v) => v.name)), [['SessionTime', 'Speed'], ['SessionTime', 'Gear', 'Speed']]);
+  let layout = null;
+  const decoded = [];
+  for (const record of records) {
+    if (record.type === 'catalogue') layout = record;
+    if (record.type === 'frame') decoded.push(irsdk.decodeFrame(layout, record.bytes));
+  }
+  const before = decoded.filter((values) => !('Gear' in values));
+  const after = decoded.filter((values) => 'Gear' in values);
+  assert.ok(before.length > 10 && after.length > 10, `${before.length} frames before the change, ${after.length} after`);
+  assert.equal(decoded.indexOf(after[0]), before.length, 'the old layout ends where the new begins');
+  assert.ok(before.every((values) => values.Speed === 10));
+  assert.ok(after.every((values) => values.Speed === 20 && values.Gear === 3));
+  const times = decoded.map((values) => values.SessionTime);
+  times.slice(1).forEach((time, i) => assert.ok(time > times[i], 'each frame once, in order'));
+});
+
 test('a table that changes mid-recording replays with each layout, buffer and session counter as recorded', async () => {
   const standIn = createStandInFrames({ cars: 8 });
   const other = {
@@ -158,6 +205,23 @@ test('a table that changes mid-recording replays with each layout, buffer and se
     layoutIds.add(read.layoutId);
   });
   assert.ok(layoutIds.size >= 2, 'the layout id changed with the table');
+});
+
+test('a replay paces recorded buffers by their ticks, by the recorder\'s clock where the ticks jump', () => {
+  const at = (t, tick) => ({ t, tick });
+  const cases = [
+    [at(0, 10), at(17, 11), 60, 1000 / 60],
+    [at(0, 10), at(40, 12), 60, 2000 / 60], // a frame the recorder missed
+    [at(0, 10), at(35, 11), 30, 1000 / 30],
+    [at(100, 10), at(600, 900), 60, 500], // a new simulator: ticks jumped
+    [at(100, 10), at(140, 5), 60, 40], // ticks went back
+    [at(100, 10), at(140, 10), 60, 40],
+    [at(100, 10), at(140, 11), 0, 40], // no tick rate
+    [at(100, 10), at(90, 5), 60, 0],
+  ];
+  for (const [previous, frame, tickRate, expected] of cases) {
+    assert.equal(tickGap(previous, frame, tickRate), expected, JSON.stringify({ previous, frame, tickRate }));
+  }
 });
 
 // Lines of a recording, gzip-compressed as the recorder writes them.
