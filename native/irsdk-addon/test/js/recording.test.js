@@ -9,8 +9,8 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const { irsdk } = require('./helpers');
-const { startCommand, runCommand, waitFor } = require('./processes');
-const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT } = require('../../lib/recording');
+const { startCommand, runCommand, waitFor, commandPath } = require('./processes');
+const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT, MAX_LINE_BYTES } = require('../../lib/recording');
 const { createFrameEncoder } = require('../../lib/frame-codec');
 const { startReplay, tickGap } = require('../../lib/sim/replay');
 const { createStandInFrames } = require('../../lib/sim/frames');
@@ -328,6 +328,10 @@ const V2_CASES = [
   ['v2 later catalogue without time', v2(V2_LAYOUT, v2Frames, V2_LAYOUT), /line 4: catalogue without a valid time t/],
   ['v2 bad session counter', v2(V2_LAYOUT, { type: 'session', t: 0, text: 'A: 1', version: 1.5 }, v2Frames), /line 3: session counter is not a whole number/],
   ['v2 no frames', v2(V2_LAYOUT, { type: 'end', t: 0, frames: 0 }), /holds no frames/],
+  // The limits every version keeps.
+  ['v2 time far ahead', v2(V2_LAYOUT, { ...v2Frames, times: [0, 1e300] }), /line 3: frames with a time that is not valid/],
+  ['v2 frames that would decompress past the limit', v2({ ...V2_LAYOUT, bufferLength: 16 << 20 }, { ...v2Frames, times: [0, 1, 2, 3, 4], ticks: [1, 2, 3, 4, 5] }), /line 3: frames that decompress to more than 67108864 bytes/],
+  ['v2 a 64 MB line', Buffer.concat([zlib.gzipSync(`${JSON.stringify(V2_HEADER)}\n${JSON.stringify(V2_LAYOUT)}\n{"type":"frames","data":"`), zlib.gzipSync(Buffer.alloc(64 << 20, 'A'))]), /line 3: longer than 33554432 bytes/],
 ];
 
 test('damaged and foreign files are refused with a clear error and publish nothing', async () => {
@@ -336,8 +340,14 @@ test('damaged and foreign files are refused with a clear error and publish nothi
   const corrupted = fs.readFileSync(good);
   for (let i = 0; i < 16; i++) corrupted[Math.floor(corrupted.length / 2) + i] ^= 0x55;
 
+  const manyDoubles = Array.from({ length: 40 }, (_, i) => entry(`Wide${i}`, 'double', 65536));
+  // A line without its newline, larger than any the recorder writes; it
+  // compresses to some 64 KB.
+  const endlessLine = zlib.gzipSync(Buffer.concat([
+    Buffer.from(`${JSON.stringify(HEADER_LINE)}\n${JSON.stringify(CATALOGUE_LINE)}\n{"type":"session","t":0,"text":"`),
+    Buffer.alloc(64 << 20, 'x'),
+  ]));
   const cases = [
-    ['missing', null, /cannot be opened/],
     ['empty', Buffer.alloc(0), /is empty/],
     ['binary', Buffer.from([0, 1, 2, 3, 250, 251]), /neither a gzip-compressed nor a plain telemetry recording/],
     ['text', Buffer.from('Weekend:\n Name: x\n'), /neither a gzip-compressed nor a plain/],
@@ -350,6 +360,12 @@ test('damaged and foreign files are refused with a clear error and publish nothi
     ['bad type', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [{ ...entry('Speed', 'quad') }] }, frameLine(0)]), /line 2: catalogue entry 0 has an unknown type "quad"/],
     ['long name', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('N'.repeat(33), 'int')] }, frameLine(0)]), /name is longer than 32 bytes/],
     ['huge count', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('Speed', 'int', 2 ** 31)] }, frameLine(0)]), /catalogue entry 0 has a bad count/],
+    ['count past the readers\' limit', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('Speed', 'int', 65537)] }, frameLine(0)]), /line 2: catalogue entry 0 has a bad count/],
+    ['data buffer past the limit', gzipLines([HEADER_LINE, { type: 'catalogue', variables: manyDoubles }, frameLine(0)]), /line 2: the catalogue's values take 20971520 bytes per data buffer, more than 16777216/],
+    ['a 64 MB line', endlessLine, new RegExp(`line 3: longer than ${MAX_LINE_BYTES} bytes`)],
+    ['time far ahead', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(0), frameLine(1e300)]), /line 4: no valid time t/],
+    ['negative time', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(-1)]), /line 3: no valid time t/],
+    ['time as text', gzipLines([HEADER_LINE, CATALOGUE_LINE, { ...frameLine(0), t: 'Infinity' }]), /line 3: no valid time t/],
     ['no frames', gzipLines([HEADER_LINE, CATALOGUE_LINE, { type: 'end', t: 0, frames: 0 }]), /holds no frames/],
     ['only a header', gzipLines([HEADER_LINE]), /ends before its catalogue/],
     ['bad line inside', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(0), '{"type":"fra', frameLine(20)]), /line 4: not valid JSON/],
@@ -372,6 +388,52 @@ test('damaged and foreign files are refused with a clear error and publish nothi
     assert.equal(stdout, '', name);
     assert.equal(irsdk.getStatus().available, false, `${name}: nothing published`);
   }
+});
+
+test('a replay file that cannot be opened gets exit code 4 and its path', async () => {
+  const cases = [
+    ['missing', path.join(directory, 'no-such-recording.gz'), /: cannot be opened: ENOENT/],
+    ['a directory', directory, /: is a directory, not a recording/],
+  ];
+  irsdk.stop();
+  for (const [name, file, message] of cases) {
+    const { code, stdout, stderr } = await runCommand('irsdk-sim', ['--replay', file]);
+    assert.equal(code, 4, name);
+    assert.ok(stderr.startsWith(`irsdk-sim: ${file}: `), `${name}: ${stderr}`);
+    assert.match(stderr, message, name);
+    assert.equal(stdout, '', name);
+  }
+  assert.equal(irsdk.getStatus().available, false, 'nothing published');
+});
+
+// A small file can ask for a block larger than the shared memory holds:
+// the replay must say so before it makes the block, not die of SIGBUS
+// writing it. The case runs in a private mount namespace with a 1 MiB tmpfs.
+const privateTmpfs = process.platform === 'linux' && process.getuid() === 0 &&
+  require('node:child_process').spawnSync('unshare', ['-m', 'true']).status === 0;
+test('a replay whose block does not fit in the free shared memory is refused with a message', { skip: !privateTmpfs && 'needs Linux, root and unshare' }, async () => {
+  const file = tempFile();
+  fs.writeFileSync(file, gzipLines([HEADER_LINE, CATALOGUE_LINE, { type: 'session', t: 0, text: 'x'.repeat(2 << 20) }, frameLine(0)]));
+  const run = require('node:child_process').spawnSync('unshare', ['-m', 'sh', '-c',
+    'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"', 'sh', process.execPath, commandPath('irsdk-sim'), '--replay', file],
+  { encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.status, 1, run.stderr);
+  assert.match(run.stderr, /not enough free shared memory for a block of \d+ bytes/);
+});
+
+test('a pause longer than a timer can take is waited out, not skipped', async () => {
+  // 30 days between two frames, beyond setTimeout's 2^31 - 1 ms.
+  const file = tempFile();
+  fs.writeFileSync(file, gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(0, 1), frameLine(30 * 24 * 3600e3, 5000)]));
+  irsdk.stop();
+  const played = [];
+  const replay = await startReplay({ file, onFrame: (frame) => played.push(frame.t) });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  replay.stop();
+  await replay.done;
+  irsdk.stop();
+  assert.deepEqual(played, [0]);
 });
 
 test('a file cut short replays up to its last whole line', async () => {
