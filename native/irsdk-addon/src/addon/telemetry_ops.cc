@@ -20,6 +20,7 @@ namespace {
 struct RequestedName {
   char bytes[kNameWidth + 8];
   size_t length = 0;
+  size_t ordinal = SIZE_MAX;  // in the current layout; SIZE_MAX: absent
 };
 constexpr size_t kNamesOnStack = 64;
 
@@ -150,28 +151,117 @@ Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
   return result;
 }
 
+bool sameNamesAsLastCall(const FrameLayout& layout, NameList& names) {
+  if (layout.lastNamesLayoutId != layout.layoutId ||
+      layout.lastNames.size() != names.count)
+    return false;
+  for (size_t i = 0; i < names.count; ++i) {
+    const FrameLayout::ResolvedName& last = layout.lastNames[i];
+    RequestedName& name = names[i];
+    if (name.length > kNameWidth) {  // never in a table, whatever its bytes
+      if (last.length != kNameWidth + 1) return false;
+      name.ordinal = SIZE_MAX;
+      continue;
+    }
+    if (last.length != name.length ||
+        std::memcmp(last.bytes, name.bytes, name.length) != 0)
+      return false;
+    name.ordinal = last.ordinal;
+  }
+  return true;
+}
+
+void lookUpNames(FrameLayout& layout, NameList& names) {
+  layout.lastNames.resize(names.count);
+  layout.lastNamesLayoutId = layout.layoutId;
+  for (size_t i = 0; i < names.count; ++i) {
+    RequestedName& name = names[i];
+    FrameLayout::ResolvedName& last = layout.lastNames[i];
+    size_t ordinal = SIZE_MAX;
+    if (name.length > kNameWidth ||
+        !findFrameVariable(layout, std::string_view(name.bytes, name.length),
+                           ordinal))
+      ordinal = SIZE_MAX;
+    name.ordinal = ordinal;
+    // A name too long for any table is kept as that alone.
+    bool tooLong = name.length > kNameWidth;
+    last.length = static_cast<uint8_t>(tooLong ? kNameWidth + 1 : name.length);
+    if (!tooLong) std::memcpy(last.bytes, name.bytes, name.length);
+    last.ordinal = ordinal;
+  }
+}
+
 // The ordinals of the requested names in the current layout, each record
 // compared with the live table first; a record that changed makes the
 // table be parsed again and the names resolved anew.
-void resolveNames(FrameLayout& layout, const BlockView& view, NameList& names,
-                  std::vector<size_t>& ordinals) {
+void resolveNames(FrameLayout& layout, const BlockView& view, NameList& names) {
   for (int pass = 0; pass < 3; ++pass) {
-    ordinals.clear();
+    if (!sameNamesAsLastCall(layout, names)) lookUpNames(layout, names);
     bool reparsed = false;
-    for (size_t i = 0; i < names.count && !reparsed; ++i) {
-      RequestedName& name = names[i];
-      size_t ordinal = 0;
-      if (name.length > kNameWidth ||
-          !findFrameVariable(layout, std::string_view(name.bytes, name.length),
-                             ordinal)) {
-        ordinals.push_back(SIZE_MAX);
-        continue;
-      }
-      reparsed = !verifyRecord(layout, view, ordinal);
-      ordinals.push_back(ordinal);
-    }
+    for (size_t i = 0; i < names.count && !reparsed; ++i)
+      if (names[i].ordinal != SIZE_MAX)
+        reparsed = !verifyRecord(layout, view, names[i].ordinal);
     if (!reparsed) return;
+    layout.lastNamesLayoutId = 0;  // the ordinals may be stale
   }
+}
+
+// readFrame's result, { tick, length, layoutId }. An object given three
+// properties through Node-API costs about 900 ns here (each property goes
+// through the runtime's slow path), four times the copy of a 10 KB frame;
+// a JavaScript function returning an object literal makes the same object
+// in a fraction of that. It is made once per environment, on first use;
+// where code cannot be made from text, the properties are set one by one.
+napi_value frameResultMaker(napi_env env) {
+  thread_local napi_env madeFor = nullptr;
+  thread_local napi_ref maker = nullptr;
+  thread_local bool unavailable = false;
+  if (madeFor != env) {
+    madeFor = env;
+    maker = nullptr;
+    unavailable = false;
+  }
+  napi_value function = nullptr;
+  if (maker != nullptr && napi_get_reference_value(env, maker, &function) ==
+                              napi_ok && function != nullptr)
+    return function;
+  if (unavailable) return nullptr;
+  constexpr char kSource[] =
+      "(function frameResult(tick, length, layoutId) {"
+      " return { tick, length, layoutId }; })";
+  napi_value source = nullptr;
+  if (napi_create_string_utf8(env, kSource, sizeof kSource - 1, &source) !=
+          napi_ok ||
+      napi_run_script(env, source, &function) != napi_ok ||
+      napi_create_reference(env, function, 1, &maker) != napi_ok) {
+    bool pending = false;
+    napi_value ignored = nullptr;
+    if (napi_is_exception_pending(env, &pending) == napi_ok && pending)
+      napi_get_and_clear_last_exception(env, &ignored);
+    unavailable = true;
+    return nullptr;
+  }
+  return function;
+}
+
+Napi::Value frameResult(Napi::Env env, int32_t tick, int32_t length,
+                        double layoutId) {
+  napi_value values[] = {Napi::Number::New(env, tick),
+                         Napi::Number::New(env, length),
+                         Napi::Number::New(env, layoutId)};
+  napi_value maker = frameResultMaker(env);
+  napi_value result = nullptr;
+  if (maker != nullptr) {
+    napi_status status = napi_call_function(env, env.Undefined(), maker, 3,
+                                            values, &result);
+    NAPI_THROW_IF_FAILED(env, status, Napi::Value());
+    return Napi::Value(env, result);
+  }
+  Napi::Object object = Napi::Object::New(env);
+  object.Set("tick", values[0]);
+  object.Set("length", values[1]);
+  object.Set("layoutId", values[2]);
+  return object;
 }
 
 }  // namespace
@@ -189,10 +279,9 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
   const BlockView& view = telemetryMapping.view;
   FrameLayout& layout = telemetryMapping.frameLayout;
 
-  std::vector<size_t> ordinals;
   if (selected) {
     refreshLayout(layout, view, kRecordsVerifiedPerCall);
-    resolveNames(layout, view, names, ordinals);
+    resolveNames(layout, view, names);
   } else {
     refreshLayout(layout, view, INT32_MAX);  // every record it reads
   }
@@ -207,9 +296,9 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
     outcome = copyNewestFrame(
         view, layout, frame.size(),
         [&](const unsigned char* live, int32_t length) {
-          for (size_t ordinal : ordinals) {
-            if (ordinal == SIZE_MAX) continue;
-            const FrameVariable& variable = layout.variables[ordinal];
+          for (size_t i = 0; i < names.count; ++i) {
+            if (names[i].ordinal == SIZE_MAX) continue;
+            const FrameVariable& variable = layout.variables[names[i].ordinal];
             if (variable.kind == FrameVariable::Kind::Values &&
                 variable.end <= length)
               std::memcpy(frame.data() + variable.dataOffset,
@@ -233,9 +322,10 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
   BlockView copy{frame.data(), static_cast<size_t>(choice.length)};
   int64_t elements = 0;
   if (selected) {
-    for (size_t ordinal : ordinals)
-      if (ordinal != SIZE_MAX)
-        addValue(env, values, layout.variables[ordinal], copy, elements);
+    for (size_t i = 0; i < names.count; ++i)
+      if (names[i].ordinal != SIZE_MAX)
+        addValue(env, values, layout.variables[names[i].ordinal], copy,
+                 elements);
   } else {
     for (const FrameVariable& variable : layout.variables)
       if (variable.firstOfName) addValue(env, values, variable, copy, elements);
@@ -254,20 +344,24 @@ Napi::Value readFrame(const Napi::CallbackInfo& info) {
       type != napi_uint8_array)
     return throwTypeError(env, "readFrame: the target must be a Uint8Array");
 
-  OperationLock lock(env);
-  if (!lock.held()) return Napi::Value();
-  if (!ensureMapped()) return env.Null();
-  const BlockView& view = telemetryMapping.view;
-  FrameLayout& layout = telemetryMapping.frameLayout;
-  refreshLayout(layout, view, kRecordsVerifiedPerCall);
-
   FrameChoice choice;
-  FrameCopyOutcome outcome = copyNewestFrame(
-      view, layout, capacity,
-      [&](const unsigned char* live, int32_t length) {
-        if (length > 0) std::memcpy(target, live, length);
-      },
-      choice);
+  FrameCopyOutcome outcome;
+  double layoutId = 0;
+  {
+    OperationLock lock(env);
+    if (!lock.held()) return Napi::Value();
+    if (!ensureMapped()) return env.Null();
+    const BlockView& view = telemetryMapping.view;
+    FrameLayout& layout = telemetryMapping.frameLayout;
+    refreshLayout(layout, view, kRecordsVerifiedPerCall);
+    outcome = copyNewestFrame(
+        view, layout, capacity,
+        [&](const unsigned char* live, int32_t length) {
+          if (length > 0) std::memcpy(target, live, length);
+        },
+        choice);
+    layoutId = layout.layoutId;
+  }
   if (outcome == FrameCopyOutcome::TooSmall) {
     std::string message = "readFrame: the target needs at least " +
                           std::to_string(choice.length) + " bytes";
@@ -277,12 +371,8 @@ Napi::Value readFrame(const Napi::CallbackInfo& info) {
     return Napi::Value();
   }
   if (outcome != FrameCopyOutcome::Copied) return env.Null();
-
-  Napi::Object result = Napi::Object::New(env);
-  result.Set("tick", Napi::Number::New(env, choice.tick));
-  result.Set("length", Napi::Number::New(env, choice.length));
-  result.Set("layoutId", Napi::Number::New(env, layout.layoutId));
-  return result;
+  // Made after the lock is released: the maker is JavaScript.
+  return frameResult(env, choice.tick, choice.length, layoutId);
 }
 
 Napi::Value getLayout(const Napi::CallbackInfo& info) {

@@ -19,7 +19,7 @@ constexpr size_t kComparedRecordBytes = offsetof(VariableHeader, description);
 
 // Records compared with the live table by each readFrame and
 // getTelemetry(names) call, in turn from where the last call stopped.
-constexpr int32_t kRecordsVerifiedPerCall = 32;
+constexpr int32_t kRecordsVerifiedPerCall = 16;
 
 struct FrameVariable {
   enum class Kind : uint8_t {
@@ -60,6 +60,16 @@ struct FrameLayout {
   size_t verifyCursor = 0;
   // getTelemetry's private copy of a frame, kept for the next call.
   std::vector<unsigned char> frame;
+  // The names the last getTelemetry(names) asked for, with their ordinals
+  // in the layout of that id: a caller asks for the same names frame after
+  // frame, and comparing them costs less than looking them up.
+  struct ResolvedName {
+    uint8_t length = 0;
+    char bytes[kNameWidth] = {};
+    size_t ordinal = SIZE_MAX;  // SIZE_MAX: not in the table
+  };
+  std::vector<ResolvedName> lastNames;
+  double lastNamesLayoutId = 0;
 };
 
 // Brings `layout` up to date with the live table: parses it again when a
