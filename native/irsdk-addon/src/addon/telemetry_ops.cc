@@ -19,8 +19,8 @@ namespace {
 // longer name shows as too long instead of being cut to a prefix.
 struct RequestedName {
   char bytes[kNameWidth + 8];
-  size_t length = 0;
-  size_t ordinal = SIZE_MAX;  // in the current layout; SIZE_MAX: absent
+  size_t length;
+  size_t ordinal;  // in the current layout; SIZE_MAX: absent
 };
 constexpr size_t kNamesOnStack = 64;
 
@@ -57,6 +57,7 @@ bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
     }
     if (names.count >= kNamesOnStack) names.more.emplace_back();
     RequestedName& entry = names[names.count++];
+    std::memset(entry.bytes, 0, kNameWidth);  // padded for sameNameBytes
     if (napi_get_value_string_utf8(env, name, entry.bytes, sizeof entry.bytes,
                                    &entry.length) != napi_ok) {
       Napi::Error::New(env).ThrowAsJavaScriptException();
@@ -66,40 +67,86 @@ bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
   return true;
 }
 
-// One element of a frame copy whose bounds the caller has checked.
-Napi::Value elementValue(Napi::Env env, int32_t type, const BlockView& frame,
-                         int64_t at) {
-  switch (type) {
-    case 0: {
-      signed char byte = 0;
-      load(frame, at, byte);
-      return Napi::Number::New(env, byte);
-    }
-    case 1: {
-      unsigned char byte = 0;
-      load(frame, at, byte);
-      return Napi::Boolean::New(env, byte != 0);
-    }
-    case 2: {
-      int32_t integer = 0;
-      load(frame, at, integer);
-      return Napi::Number::New(env, integer);
-    }
-    case 3: {  // masks of flags: all 32 bits, unsigned
-      uint32_t bits = 0;
-      load(frame, at, bits);
-      return Napi::Number::New(env, bits);
-    }
-    case 4: {
-      float single = 0;
-      load(frame, at, single);
-      return Napi::Number::New(env, single);
-    }
-    default: {
-      double value = 0;
-      load(frame, at, value);
-      return Napi::Number::New(env, value);
-    }
+// A failing call follows the module's failure rule: its error becomes the
+// pending exception and the walk goes on, as node-addon-api would.
+inline void check(napi_env env, napi_status status) {
+  if (status != napi_ok) Napi::Error::New(env).ThrowAsJavaScriptException();
+}
+
+inline napi_value numberValue(napi_env env, double number) {
+  napi_value value = nullptr;
+  check(env, napi_create_double(env, number, &value));
+  return value;
+}
+
+inline napi_value nullValue(napi_env env) {
+  napi_value value = nullptr;
+  check(env, napi_get_null(env, &value));
+  return value;
+}
+
+// The conversions, one per type. Char gives the signed byte as a number
+// and BitField its 32 bits unsigned, since those are masks of flags.
+struct CharValue {
+  using Raw = signed char;
+  static napi_value make(napi_env env, Raw raw) { return numberValue(env, raw); }
+};
+struct BoolValue {
+  using Raw = unsigned char;
+  static napi_value make(napi_env env, Raw raw) {
+    napi_value value = nullptr;
+    check(env, napi_get_boolean(env, raw != 0, &value));
+    return value;
+  }
+};
+template <class T>
+struct NumberValue {
+  using Raw = T;
+  static napi_value make(napi_env env, Raw raw) { return numberValue(env, raw); }
+};
+
+// A variable's value from a frame copy that holds all its elements (the
+// caller checked its end), the loop made once per type: a result of 300
+// variables converts some thousands of elements.
+template <class Convert>
+napi_value typedValue(napi_env env, const FrameVariable& variable,
+                      const BlockView& frame) {
+  using Raw = typename Convert::Raw;
+  Raw raw{};
+  if (variable.count == 1) {
+    load(frame, variable.dataOffset, raw);
+    return Convert::make(env, raw);
+  }
+  napi_value array = nullptr;
+  check(env, napi_create_array_with_length(env, variable.count, &array));
+  for (int32_t i = 0; i < variable.count; ++i) {
+    load(frame, variable.dataOffset + static_cast<int64_t>(sizeof raw) * i, raw);
+    check(env, napi_set_element(env, array, static_cast<uint32_t>(i),
+                                Convert::make(env, raw)));
+  }
+  return array;
+}
+
+napi_value nullsValue(napi_env env, int32_t count) {
+  if (count == 1) return nullValue(env);
+  napi_value array = nullptr;
+  check(env, napi_create_array_with_length(env, count, &array));
+  for (int32_t i = 0; i < count; ++i)
+    check(env, napi_set_element(env, array, static_cast<uint32_t>(i),
+                                nullValue(env)));
+  return array;
+}
+
+napi_value variableValue(napi_env env, const FrameVariable& variable,
+                         const BlockView& frame) {
+  switch (variable.type) {
+    case 0: return typedValue<CharValue>(env, variable, frame);
+    case 1: return typedValue<BoolValue>(env, variable, frame);
+    case 2: return typedValue<NumberValue<int32_t>>(env, variable, frame);
+    case 3: return typedValue<NumberValue<uint32_t>>(env, variable, frame);
+    case 4: return typedValue<NumberValue<float>>(env, variable, frame);
+    case 5: return typedValue<NumberValue<double>>(env, variable, frame);
+    default: return nullsValue(env, variable.count);
   }
 }
 
@@ -117,30 +164,15 @@ int64_t elementsGiven(const FrameVariable& variable, const BlockView& frame) {
   }
 }
 
-Napi::Value variableValue(Napi::Env env, const FrameVariable& variable,
-                          const BlockView& frame) {
-  bool nulls = variable.kind == FrameVariable::Kind::Nulls;
-  if (variable.count == 1)
-    return nulls ? env.Null()
-                 : elementValue(env, variable.type, frame, variable.dataOffset);
-  Napi::Array array = Napi::Array::New(env, variable.count);
-  int64_t width = static_cast<int64_t>(elementWidth(variable.type));
-  for (int32_t i = 0; i < variable.count; ++i)
-    array.Set(static_cast<uint32_t>(i),
-              nulls ? env.Null()
-                    : elementValue(env, variable.type, frame,
-                                   variable.dataOffset + width * i));
-  return array;
-}
-
 // Sets the variable on `values` unless it is left out or would take the
 // result past its element limit.
-void addValue(Napi::Env env, Napi::Object values, const FrameVariable& variable,
+void addValue(napi_env env, napi_value values, const FrameVariable& variable,
               const BlockView& frame, int64_t& elements) {
   int64_t given = elementsGiven(variable, frame);
   if (given == 0 || elements + given > kMaxResultElementCount) return;
   elements += given;
-  values.Set(variable.name, variableValue(env, variable, frame));
+  check(env, napi_set_named_property(env, values, variable.name,
+                                     variableValue(env, variable, frame)));
 }
 
 Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
@@ -149,6 +181,19 @@ Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
   result.Set("tick", tick);
   result.Set("values", values);
   return result;
+}
+
+// Both are zero-padded to kNameWidth bytes, so four words compare them.
+inline bool sameNameBytes(const char* a, const char* b) {
+  uint64_t difference = 0;
+  for (size_t at = 0; at < kNameWidth; at += sizeof(uint64_t)) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    difference |= x ^ y;
+  }
+  return difference == 0;
 }
 
 bool sameNamesAsLastCall(const FrameLayout& layout, NameList& names) {
@@ -163,8 +208,7 @@ bool sameNamesAsLastCall(const FrameLayout& layout, NameList& names) {
       name.ordinal = SIZE_MAX;
       continue;
     }
-    if (last.length != name.length ||
-        std::memcmp(last.bytes, name.bytes, name.length) != 0)
+    if (last.length != name.length || !sameNameBytes(last.bytes, name.bytes))
       return false;
     name.ordinal = last.ordinal;
   }
@@ -186,24 +230,15 @@ void lookUpNames(FrameLayout& layout, NameList& names) {
     // A name too long for any table is kept as that alone.
     bool tooLong = name.length > kNameWidth;
     last.length = static_cast<uint8_t>(tooLong ? kNameWidth + 1 : name.length);
-    if (!tooLong) std::memcpy(last.bytes, name.bytes, name.length);
+    if (!tooLong) std::memcpy(last.bytes, name.bytes, kNameWidth);
     last.ordinal = ordinal;
   }
 }
 
-// The ordinals of the requested names in the current layout, each record
-// compared with the live table first; a record that changed makes the
-// table be parsed again and the names resolved anew.
-void resolveNames(FrameLayout& layout, const BlockView& view, NameList& names) {
-  for (int pass = 0; pass < 3; ++pass) {
-    if (!sameNamesAsLastCall(layout, names)) lookUpNames(layout, names);
-    bool reparsed = false;
-    for (size_t i = 0; i < names.count && !reparsed; ++i)
-      if (names[i].ordinal != SIZE_MAX)
-        reparsed = !verifyRecord(layout, view, names[i].ordinal);
-    if (!reparsed) return;
-    layout.lastNamesLayoutId = 0;  // the ordinals may be stale
-  }
+// The ordinals of the requested names in the current layout: those of the
+// last call when it asked for the same names under the same layout.
+void resolveNames(FrameLayout& layout, NameList& names) {
+  if (!sameNamesAsLastCall(layout, names)) lookUpNames(layout, names);
 }
 
 // readFrame's result, { tick, length, layoutId }. An object given three
@@ -281,7 +316,7 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
 
   if (selected) {
     refreshLayout(layout, view, kRecordsVerifiedPerCall);
-    resolveNames(layout, view, names);
+    resolveNames(layout, names);
   } else {
     refreshLayout(layout, view, INT32_MAX);  // every record it reads
   }

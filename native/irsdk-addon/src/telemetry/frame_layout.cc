@@ -133,29 +133,6 @@ void parseTable(FrameLayout& layout, const BlockView& view,
   layout.verifyCursor = 0;
 }
 
-// Word by word: a call of memcmp costs more than the comparison itself, and
-// readFrame makes several of these per call.
-bool recordUnchanged(const FrameLayout& layout, const BlockView& view,
-                     size_t ordinal) {
-  static_assert(kComparedRecordBytes % sizeof(uint64_t) == 0);
-  std::string_view bytes;
-  if (!byteRegion(view,
-                  variableHeaderOffset(layout.tableOffset,
-                                       static_cast<int64_t>(ordinal)),
-                  kComparedRecordBytes, bytes))
-    return false;
-  const unsigned char* kept = layout.variables[ordinal].recordBytes;
-  uint64_t difference = 0;
-  for (size_t at = 0; at < kComparedRecordBytes; at += sizeof(uint64_t)) {
-    uint64_t live;
-    uint64_t copy;
-    std::memcpy(&live, bytes.data() + at, sizeof live);
-    std::memcpy(&copy, kept + at, sizeof copy);
-    difference |= live ^ copy;
-  }
-  return difference == 0;
-}
-
 }  // namespace
 
 void refreshLayout(FrameLayout& layout, const BlockView& view,
@@ -179,14 +156,6 @@ void refreshLayout(FrameLayout& layout, const BlockView& view,
     if (++ordinal == size) ordinal = 0;
   }
   layout.verifyCursor = ordinal;
-}
-
-bool verifyRecord(FrameLayout& layout, const BlockView& view, size_t ordinal) {
-  if (ordinal < layout.variables.size() &&
-      recordUnchanged(layout, view, ordinal))
-    return true;
-  parseTable(layout, view, readLayoutHeader(view));
-  return false;
 }
 
 bool findFrameVariable(const FrameLayout& layout, std::string_view name,
