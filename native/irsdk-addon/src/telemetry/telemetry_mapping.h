@@ -3,8 +3,10 @@
 #pragma once
 
 #include <mutex>
+#include <vector>
 
 #include "block_view.h"
+#include "layout.h"
 #include "platform.h"
 #include "variable_index.h"
 
@@ -15,7 +17,15 @@ struct TelemetryMapping {
   platform::Handle eventHandle = nullptr;
   BlockView view;  // view.base is non-null exactly while attached
   VariableIndex index;
-  std::mutex mappingLock;  // guards every member and every read of the block
+  // Private copies of texts, made before a string is made from them; reused
+  // from call to call under mappingLock, so a fixed-width field costs no
+  // allocation and the session text none once the copy has held its size.
+  char fieldCopy[kWidestTextField] = {};
+  std::vector<char> sessionCopy;
+  // Guards every member and every read of the block. Timed, so that a
+  // thread waiting for it can notice that its environment is being torn
+  // down (operation_lock.cc).
+  std::timed_mutex mappingLock;
 };
 
 // The instance, made detached by static initialisation.

@@ -40,10 +40,8 @@ class ReaderTest : public ::testing::Test {
     ArrayPlan plan;
     if (!planArray(name, plan)) return "absent";
     const BlockView& view = telemetryMapping.view;
-    std::string out = std::to_string(elementsInView(view, plan, plan.length)) + ":";
-    for (int32_t i = 0; i < liveElementCount(view, plan); ++i) {
-      ArrayElement element;
-      if (!readArrayElement(view, plan, i, element)) break;
+    std::string out = std::to_string(arrayLength(view, plan)) + ":";
+    walkArrayElements(view, plan, [&](int32_t, const ArrayElement& element) {
       char text[32];
       switch (element.kind) {
         case ArrayElement::Kind::Null: out += " n"; break;
@@ -53,7 +51,7 @@ class ReaderTest : public ::testing::Test {
           out += text;
           break;
       }
-    }
+    });
     return out;
   }
 };
@@ -194,22 +192,57 @@ TEST_F(ReaderTest, ArraysNeedMoreThanOneElement) {
 }
 
 TEST_F(ReaderTest, ArrayElementsStayInsideTheView) {
-  auto block = testing::makeBlock({{5, 4, "Near"}, {2, 1000000000, "Huge"}},
+  auto block = testing::makeBlock({{5, 4, "Near"}, {2, kMaxElementCount, "Huge"}},
                                   1, "", 48);
   publish(block);
   const int64_t end = static_cast<int64_t>(block.bytes.size());
   // "Near" starts 16 bytes before the end: two of its four doubles fit.
-  putInt32(block, recordOffset(block, 0) + 4,
-           static_cast<int32_t>(end - 16 - block.bufferOffsets[0]));
+  testing::setRecordField(block, 0, offsetof(VariableHeader, dataOffset),
+                          static_cast<int32_t>(end - 16 - block.bufferOffsets[0]));
   EXPECT_EQ(walk("Near"), "2: 0 0");
-  // A count of a billion yields only the elements that lie in the view.
-  putInt32(block, recordOffset(block, 1) + 4, 0);
+  // The largest count allowed yields only the elements that lie in the view.
+  testing::setRecordField(block, 1, offsetof(VariableHeader, dataOffset), 0);
   EXPECT_EQ(walk("Huge"), "12: 0 0 0 0 0 0 0 0 0 0 0 0");
   // Values outside the view altogether: no scalar, an empty array.
-  putInt32(block, recordOffset(block, 1) + 4, -100000);
+  testing::setRecordField(block, 1, offsetof(VariableHeader, dataOffset), -100000);
   double value = 7;
   EXPECT_FALSE(readScalar("Huge", value));
   EXPECT_EQ(walk("Huge"), "0:");
+}
+
+TEST_F(ReaderTest, ArraysAboveTheElementLimitAreAbsent) {
+  // A buffer wide enough for every element, so only the limit decides.
+  auto block = testing::makeBlock({{1, kMaxElementCount, "AtLimit"},
+                                   {1, 2, "Above"},
+                                   {1, 2, "Max"}},
+                                  1, "", kMaxElementCount + 16);
+  testing::setRecordField(block, 1, offsetof(VariableHeader, count),
+                          kMaxElementCount + 1);
+  testing::setRecordField(block, 2, offsetof(VariableHeader, count),
+                          std::numeric_limits<int32_t>::max());
+  publish(block);
+  ArrayPlan plan;
+  ASSERT_TRUE(planArray("AtLimit", plan));
+  EXPECT_EQ(arrayLength(telemetryMapping.view, plan), kMaxElementCount);
+  EXPECT_EQ(walk("Above"), "absent");
+  EXPECT_EQ(walk("Max"), "absent");
+  // Its scalar is still element 0: the count plays no part there.
+  double value = 5;
+  EXPECT_TRUE(readScalar("Max", value));
+  EXPECT_EQ(value, 0);
+}
+
+TEST_F(ReaderTest, ACountRaisedPastTheLimitDuringTheWalkStopsAtIt) {
+  auto block = testing::makeBlock({{1, 2, "Growing"}}, 1, "", kMaxElementCount + 16);
+  publish(block);
+  ArrayPlan plan;
+  ASSERT_TRUE(planArray("Growing", plan));
+  testing::setRecordField(block, 0, offsetof(VariableHeader, count),
+                          std::numeric_limits<int32_t>::max());
+  int32_t stored = 0;
+  walkArrayElements(telemetryMapping.view, plan,
+                    [&](int32_t, const ArrayElement&) { ++stored; });
+  EXPECT_EQ(stored, kMaxElementCount);
 }
 
 TEST_F(ReaderTest, ArrayWalkRereadsTypeAndCount) {
@@ -221,9 +254,9 @@ TEST_F(ReaderTest, ArrayWalkRereadsTypeAndCount) {
   const BlockView& view = telemetryMapping.view;
   // The count shrinks after the plan: the walk ends early. The type changes:
   // the next element is converted by the new type at its own width.
-  putInt32(block, recordOffset(block, 0) + 8, 2);
+  testing::setRecordField(block, 0, offsetof(VariableHeader, count), 2);
   EXPECT_EQ(liveElementCount(view, plan), 2);
-  putInt32(block, recordOffset(block, 0), 0);
+  testing::setRecordField(block, 0, offsetof(VariableHeader, type), 0);
   ArrayElement element;
   ASSERT_TRUE(readArrayElement(view, plan, 1, element));
   EXPECT_EQ(element.kind, ArrayElement::Kind::Null);
