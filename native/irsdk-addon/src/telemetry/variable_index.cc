@@ -13,9 +13,17 @@ void refreshIndex(VariableIndex& index, const BlockView& view) {
   int64_t tableOffset = 0;
   bool haveTable = variableTableStart(view, tableOffset);
   count = liveVariableCount(view);
-  if (haveTable && count > 0)
-    index.ordinalByName.reserve(
-        count < kMaxVariableCount ? count : kMaxVariableCount);
+  // Room up front for the records that the count, the limit and the view
+  // all allow: an empty map is rebuilt on every read, so a hostile count over
+  // a table outside the view must not make each read reserve the limit.
+  int64_t fitting = 0;
+  if (haveTable && tableOffset >= 0 &&
+      static_cast<uint64_t>(tableOffset) < view.size)
+    fitting = static_cast<int64_t>(view.size - tableOffset) /
+              static_cast<int64_t>(sizeof(VariableHeader));
+  int64_t reserved = count < kMaxVariableCount ? count : kMaxVariableCount;
+  if (fitting < reserved) reserved = fitting;
+  if (reserved > 0) index.ordinalByName.reserve(static_cast<size_t>(reserved));
   // The simulator may change the count while we build, so it is read again
   // after every record: a growing table extends the build, a shrinking one
   // ends it. A record outside the view ends it too, and so does the limit.

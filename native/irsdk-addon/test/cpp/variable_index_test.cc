@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 
 #include "block_builder.h"
 #include "telemetry/layout.h"
@@ -169,6 +170,22 @@ TEST(VariableIndex, ReadsAtMostTheLimitOfRecords) {
   EXPECT_EQ(ordinalOf(index, "Beyond"), -1);
   // The count itself is kept: a change beyond the limit still rebuilds.
   EXPECT_EQ(index.builtForCount, kMaxVariableCount + 2);
+}
+
+TEST(VariableIndex, ReservesOnlyWhatTheViewCanHold) {
+  // An empty map is rebuilt on every read; a huge count must not make each
+  // rebuild reserve room for the limit's worth of names.
+  auto block = makeBlock({{4, 1, "Speed"}, {4, 1, "RPM"}});
+  testing::setVariableCount(block, std::numeric_limits<int32_t>::max());
+  VariableIndex index;
+  refreshIndex(index, viewOf(block));
+  // About ten records fit in this view (the limit would be 131,072 slots).
+  EXPECT_LE(index.ordinalByName.slots.size(), 32u);
+  testing::setHeaderField(block, offsetof(TelemetryHeader, variableTableOffset),
+                          std::numeric_limits<int32_t>::max());
+  VariableIndex outside;
+  refreshIndex(outside, viewOf(block));
+  EXPECT_TRUE(outside.ordinalByName.slots.empty());
 }
 
 TEST(VariableIndex, RecordsOutsideTheViewEndTheBuild) {
