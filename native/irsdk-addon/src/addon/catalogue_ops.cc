@@ -6,6 +6,7 @@
 #include "../telemetry/telemetry_mapping.h"
 #include "operation_lock.h"
 #include "operations.h"
+#include "string_property.h"
 
 namespace irsdk {
 
@@ -23,11 +24,11 @@ struct CatalogueBuilder {
 
   void begin(int32_t) { entry = Napi::Object::New(env); }
   void text(const char* property, std::string_view text) {
-    entry.Set(property, Napi::String::New(env, text.data(), text.size()));
+    setString(env, entry, property, text);
   }
   void count(int32_t count) { entry.Set("count", Napi::Number::New(env, count)); }
   void type(std::string_view name) {
-    entry.Set("type", Napi::String::New(env, name.data(), name.size()));
+    setString(env, entry, "type", name);
   }
   void end(int32_t ordinal) { result.Set(static_cast<uint32_t>(ordinal), entry); }
 };

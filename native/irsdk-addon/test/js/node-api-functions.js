@@ -5,7 +5,7 @@
 module.exports = [
   'napi_create_object', 'napi_create_array', 'napi_create_array_with_length',
   'napi_create_double', 'napi_get_boolean', 'napi_get_null', 'napi_create_string_utf8',
-  'napi_get_value_string_utf8', 'napi_typeof',
+  'napi_typeof',
   'napi_set_named_property', 'napi_set_element', 'napi_get_property', 'napi_has_property',
   'napi_define_properties',
   'napi_create_function', 'napi_add_finalizer', 'napi_get_cb_info',
