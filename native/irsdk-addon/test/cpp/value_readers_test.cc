@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__linux__)
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "block_builder.h"
 #include "fake_platform.h"
@@ -262,6 +269,73 @@ TEST_F(ReaderTest, ArrayWalkRereadsTypeAndCount) {
   EXPECT_EQ(element.kind, ArrayElement::Kind::Null);
   EXPECT_EQ(plan.length, 4);
 }
+
+#if defined(__linux__)
+// readScalar's order: the newest buffer, the table's start, the type, then
+// the buffer's and the variable's offsets. The variable's record sits on a
+// page that is unreadable until the type is read; the fault handler then
+// plays a writer that makes buffer 2 the newest and points descriptor 1 at
+// buffer 3's data. A read that chose its buffer before the record (1) and
+// takes the buffer's offset after the type (now buffer 3's) gives buffer
+// 3's value; one that chose after the type would give buffer 2's.
+namespace order {
+unsigned char* pages = nullptr;
+size_t pageSize = 0;
+testing::TestBlock* block = nullptr;
+void onFault(int) {
+  mprotect(pages + pageSize, pageSize, PROT_READ | PROT_WRITE);
+  auto put = [](int64_t offset, int32_t value) {
+    std::memcpy(pages + offset, &value, sizeof value);
+  };
+  put(descriptorOffset(2) + offsetof(BufferDescriptor, tickCount), 100);
+  put(descriptorOffset(1) + offsetof(BufferDescriptor, dataOffset),
+      block->bufferOffsets[3]);
+}
+}  // namespace order
+
+TEST_F(ReaderTest, ScalarChoosesTheBufferBeforeTheRecordAndOffsetsAfterTheType) {
+  using namespace order;
+  pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  // Four buffers after the first page; the one record right after them, on
+  // the second page with nothing else there.
+  auto layout = testing::makeBlock({{2, 1, "Gear"}}, 4, "", 16);
+  void* mapped = mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  pages = static_cast<unsigned char*>(mapped);
+  std::memcpy(pages, layout.bytes.data(), layout.bytes.size());
+  block = &layout;
+  auto put = [](int64_t offset, int32_t value) {
+    std::memcpy(pages + offset, &value, sizeof value);
+  };
+  int64_t record = static_cast<int64_t>(pageSize);
+  std::memcpy(pages + record, layout.bytes.data() + testing::recordOffset(layout, 0),
+              sizeof(VariableHeader));
+  put(offsetof(TelemetryHeader, variableTableOffset), static_cast<int32_t>(record));
+  for (int buffer = 0; buffer < 4; ++buffer) {
+    testing::setTickCount(layout, buffer, buffer == 1 ? 10 : 1);
+    put(descriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),
+        buffer == 1 ? 10 : 1);
+    put(layout.bufferOffsets[buffer], 100 + buffer);  // Gear in each buffer
+  }
+  fakePlatform.block = BlockView{pages, 2 * pageSize};
+  releaseMapping();
+
+  double value = 0;
+  ASSERT_TRUE(readScalar("Gear", value));  // builds the index: names read
+  EXPECT_EQ(value, 101);
+  ASSERT_EQ(mprotect(pages + pageSize, pageSize, PROT_NONE), 0);
+  struct sigaction action = {}, previous = {};
+  action.sa_handler = onFault;
+  sigaction(SIGSEGV, &action, &previous);
+  bool found = readScalar("Gear", value);
+  sigaction(SIGSEGV, &previous, nullptr);
+  releaseMapping();
+  munmap(mapped, 2 * pageSize);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(value, 103);
+}
+#endif
 
 }  // namespace
 }  // namespace irsdk
