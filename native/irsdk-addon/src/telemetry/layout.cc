@@ -24,7 +24,7 @@ int32_t selectLatestBuffer(const BlockView& view) {
   int32_t latest = 0;
   for (int32_t i = 0; i < bufferCount; ++i) {
     int32_t tickCount = 0;
-    if (!load(view, descriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
+    if (!load(view, bufferDescriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
               tickCount))
       break;  // the rest of the descriptors lie outside the view too
     if (tickCount > best) {
@@ -54,7 +54,7 @@ bool valueOffset(const BlockView& view, int32_t buffer, int64_t recordOffset,
                  int64_t& out) {
   int32_t bufferStart = 0;
   int32_t variableOffset = 0;
-  int64_t descriptor = descriptorOffset(buffer);
+  int64_t descriptor = bufferDescriptorOffset(buffer);
   if (!load(view, descriptor + offsetof(BufferDescriptor, dataOffset),
             bufferStart) ||
       !load(view, recordOffset + offsetof(VariableHeader, dataOffset),

@@ -131,14 +131,14 @@ inline std::string_view typeName(int32_t code) {
 // A 32-bit header field; false when the header does not reach it.
 bool loadHeaderField(const BlockView& view, size_t fieldOffset, int32_t& out);
 
-// Bit 0 of the status byte; false when the view does not reach it.
-bool isConnected(const BlockView& view);
-
 // Offset of buffer descriptor `index` from the view base.
-inline int64_t descriptorOffset(int64_t index) {
+inline int64_t bufferDescriptorOffset(int32_t index) {
   return static_cast<int64_t>(sizeof(TelemetryHeader)) +
          static_cast<int64_t>(sizeof(BufferDescriptor)) * index;
 }
+
+// Bit 0 of the status byte; false when the view does not reach it.
+bool isConnected(const BlockView& view);
 
 // Index of the descriptor with the strictly greatest tick count among the
 // first `bufferCount`, at most kMaxBufferCount of them; 0 when none is

@@ -42,7 +42,7 @@ TestBlock makeBlock(const std::vector<TestVariable>& variables,
   TestBlock block;
   block.variables = variables;
   int buffers = bufferCount > 0 ? bufferCount : 1;
-  int32_t descriptorsEnd = static_cast<int32_t>(descriptorOffset(buffers));
+  int32_t descriptorsEnd = static_cast<int32_t>(bufferDescriptorOffset(buffers));
   block.tableOffset = (descriptorsEnd + 15) / 16 * 16;
   block.sessionOffset =
       block.tableOffset + kRecordSize * static_cast<int32_t>(variables.size());
@@ -61,7 +61,7 @@ TestBlock makeBlock(const std::vector<TestVariable>& variables,
   putInt32(block, kBufferCount, bufferCount);
   for (int i = 0; i < buffers; ++i) {
     setTickCount(block, i, i + 1);
-    putInt32(block, descriptorOffset(i) + offsetof(BufferDescriptor, dataOffset),
+    putInt32(block, bufferDescriptorOffset(i) + offsetof(BufferDescriptor, dataOffset),
              block.bufferOffsets[i]);
   }
   std::memcpy(block.bytes.data() + block.sessionOffset, session.data(),
@@ -95,7 +95,7 @@ BlockView viewOf(const TestBlock& block) {
 }
 
 void setTickCount(TestBlock& block, int buffer, int32_t tickCount) {
-  putInt32(block, descriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),
+  putInt32(block, bufferDescriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),
            tickCount);
 }
 

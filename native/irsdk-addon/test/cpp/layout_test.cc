@@ -85,7 +85,7 @@ TEST(Layout, DescriptorsPastTheViewEndTheScan) {
   testing::setHeaderField(block, offsetof(TelemetryHeader, bufferCount), 1000000000);
   // Only the two real descriptors and whatever bytes follow them are read;
   // the scan must end at the view, not run a billion steps past it.
-  BlockView view{block.bytes.data(), static_cast<size_t>(descriptorOffset(2))};
+  BlockView view{block.bytes.data(), static_cast<size_t>(bufferDescriptorOffset(2))};
   EXPECT_EQ(selectLatestBuffer(view), 1);
   EXPECT_EQ(selectLatestBuffer(BlockView{block.bytes.data(), 20}), 0);
 }

@@ -287,8 +287,8 @@ void onFault(int) {
   auto put = [](int64_t offset, int32_t value) {
     std::memcpy(pages + offset, &value, sizeof value);
   };
-  put(descriptorOffset(2) + offsetof(BufferDescriptor, tickCount), 100);
-  put(descriptorOffset(1) + offsetof(BufferDescriptor, dataOffset),
+  put(bufferDescriptorOffset(2) + offsetof(BufferDescriptor, tickCount), 100);
+  put(bufferDescriptorOffset(1) + offsetof(BufferDescriptor, dataOffset),
       block->bufferOffsets[3]);
 }
 }  // namespace order
@@ -314,7 +314,7 @@ TEST_F(ReaderTest, ScalarChoosesTheBufferBeforeTheRecordAndOffsetsAfterTheType) 
   put(offsetof(TelemetryHeader, variableTableOffset), static_cast<int32_t>(record));
   for (int buffer = 0; buffer < 4; ++buffer) {
     testing::setTickCount(layout, buffer, buffer == 1 ? 10 : 1);
-    put(descriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),
+    put(bufferDescriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),
         buffer == 1 ? 10 : 1);
     put(layout.bufferOffsets[buffer], 100 + buffer);  // Gear in each buffer
   }
