@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_paths.h"
 #include "fuzz_platform.h"
 #include "telemetry/catalogue_walk.h"
 #include "telemetry/layout.h"
@@ -248,6 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkCatalogue(telemetryMapping.view, names);
     readEverything(names, false);
   }
+  fuzz::fuzzFramePaths(block, data + size - (size < 80 ? size : 80),
+                       size < 80 ? size : 80);
   releaseMapping();
   CHECK(telemetryMapping.view.base == nullptr &&
         telemetryMapping.index.builtForCount == -1);

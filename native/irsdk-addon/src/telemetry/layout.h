@@ -60,6 +60,9 @@ constexpr int32_t kMaxBufferCount = 64;        // descriptors scanned
 constexpr int32_t kMaxVariableCount = 65536;   // records read
 constexpr int32_t kMaxElementCount = 65536;    // elements of one array
 constexpr int32_t kMaxBufferLength = 16 << 20; // bytes of one data buffer
+// Elements of one whole-frame result, all variables together: records may
+// overlap, so a table within the other limits could still ask for billions.
+constexpr int64_t kMaxResultElementCount = 1 << 20;
 
 constexpr size_t kNameWidth = 32;
 constexpr size_t kDescriptionWidth = 64;

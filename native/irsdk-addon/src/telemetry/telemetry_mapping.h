@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "block_view.h"
+#include "frame_layout.h"
 #include "layout.h"
 #include "platform.h"
 #include "variable_index.h"
@@ -17,6 +18,7 @@ struct TelemetryMapping {
   platform::Handle eventHandle = nullptr;
   BlockView view;  // view.base is non-null exactly while attached
   VariableIndex index;
+  FrameLayout frameLayout;  // the table as the whole-frame readers use it
   // Private copies of texts, made before a string is made from them; reused
   // from call to call under mappingLock, so a fixed-width field costs no
   // allocation and the session text none once the copy has held its size.
@@ -35,8 +37,8 @@ extern TelemetryMapping telemetryMapping;
 // One attempt per call; the caller holds mappingLock.
 bool ensureMapped();
 
-// Unmaps, closes both handles and empties the index. The caller holds
-// mappingLock.
+// Unmaps, closes both handles and empties the index and the frame layout.
+// The caller holds mappingLock.
 void releaseMapping();
 
 }  // namespace irsdk

@@ -59,6 +59,9 @@ TestBlock makeBlock(const std::vector<TestVariable>& variables,
   putInt32(block, kVariableCount, static_cast<int32_t>(variables.size()));
   putInt32(block, kTableOffset, block.tableOffset);
   putInt32(block, kBufferCount, bufferCount);
+  putInt32(block, offsetof(TelemetryHeader, tickRate), 60);
+  putInt32(block, offsetof(TelemetryHeader, sessionInfoUpdate), 1);
+  putInt32(block, offsetof(TelemetryHeader, bufferLength), bufferSize);
   for (int i = 0; i < buffers; ++i) {
     setTickCount(block, i, i + 1);
     putInt32(block, bufferDescriptorOffset(i) + offsetof(BufferDescriptor, dataOffset),
