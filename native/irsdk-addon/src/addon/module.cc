@@ -31,6 +31,9 @@ constexpr ExportedFunction kExports[] = {
 NAPI_MODULE_INIT() {
   Napi::Object target(env, exports);
   for (const ExportedFunction& function : kExports)
-    target.Set(function.name, Napi::Function::New(env, function.operation));
+    target.Set(function.name,
+               function.operation == irsdk::readFrame
+                   ? irsdk::exportReadFrame(env)
+                   : Napi::Function::New(env, function.operation));
   return exports;
 }

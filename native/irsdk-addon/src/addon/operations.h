@@ -19,4 +19,8 @@ Napi::Value readFrame(const Napi::CallbackInfo& info);
 Napi::Value getLayout(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
 
+// readFrame as exported: the function above wrapped in a small JavaScript
+// function that makes its result (see telemetry_ops.cc).
+Napi::Value exportReadFrame(Napi::Env env);
+
 }  // namespace irsdk

@@ -10,6 +10,7 @@
 #include "../telemetry/telemetry_mapping.h"
 #include "operation_lock.h"
 #include "operations.h"
+#include "string_property.h"
 
 namespace irsdk {
 
@@ -20,7 +21,7 @@ namespace {
 struct RequestedName {
   char bytes[kNameWidth + 8];
   size_t length;
-  size_t ordinal;  // in the current layout; SIZE_MAX: absent
+  napi_value value;  // made before any is set; null when left out
 };
 constexpr size_t kNamesOnStack = 64;
 
@@ -29,6 +30,9 @@ struct NameList {
   std::vector<RequestedName> more;
   size_t count = 0;
   RequestedName& operator[](size_t i) {
+    return i < kNamesOnStack ? onStack[i] : more[i - kNamesOnStack];
+  }
+  const RequestedName& operator[](size_t i) const {
     return i < kNamesOnStack ? onStack[i] : more[i - kNamesOnStack];
   }
 };
@@ -175,6 +179,19 @@ void addValue(napi_env env, napi_value values, const FrameVariable& variable,
                                      variableValue(env, variable, frame)));
 }
 
+// One variable's bytes into the frame copy. Most variables asked for by
+// name are scalars of 1, 4 or 8 bytes: a copy of a fixed size is a load and
+// a store, where a call of memcpy costs more than the bytes it moves.
+inline void copyElements(unsigned char* to, const unsigned char* from,
+                         size_t bytes) {
+  switch (bytes) {
+    case 1: std::memcpy(to, from, 1); return;
+    case 4: std::memcpy(to, from, 4); return;
+    case 8: std::memcpy(to, from, 8); return;
+    default: std::memcpy(to, from, bytes); return;
+  }
+}
+
 Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
                              Napi::Object values) {
   Napi::Object result = Napi::Object::New(env);
@@ -196,106 +213,57 @@ inline bool sameNameBytes(const char* a, const char* b) {
   return difference == 0;
 }
 
-bool sameNamesAsLastCall(const FrameLayout& layout, NameList& names) {
+bool sameNamesAsLastCall(const FrameLayout& layout, const NameList& names) {
   if (layout.lastNamesLayoutId != layout.layoutId ||
       layout.lastNames.size() != names.count)
     return false;
   for (size_t i = 0; i < names.count; ++i) {
-    const FrameLayout::ResolvedName& last = layout.lastNames[i];
-    RequestedName& name = names[i];
+    const FrameVariable& last = layout.lastNames[i];
+    const RequestedName& name = names[i];
     if (name.length > kNameWidth) {  // never in a table, whatever its bytes
-      if (last.length != kNameWidth + 1) return false;
-      name.ordinal = SIZE_MAX;
+      if (last.nameLength != kNameWidth + 1) return false;
       continue;
     }
-    if (last.length != name.length || !sameNameBytes(last.bytes, name.bytes))
+    if (last.nameLength != name.length || !sameNameBytes(last.name, name.bytes))
       return false;
-    name.ordinal = last.ordinal;
   }
   return true;
 }
 
-void lookUpNames(FrameLayout& layout, NameList& names) {
-  layout.lastNames.resize(names.count);
+void lookUpNames(FrameLayout& layout, const NameList& names) {
+  layout.lastNames.assign(names.count, FrameVariable());
   layout.lastNamesLayoutId = layout.layoutId;
   for (size_t i = 0; i < names.count; ++i) {
-    RequestedName& name = names[i];
-    FrameLayout::ResolvedName& last = layout.lastNames[i];
-    size_t ordinal = SIZE_MAX;
-    if (name.length > kNameWidth ||
-        !findFrameVariable(layout, std::string_view(name.bytes, name.length),
-                           ordinal))
-      ordinal = SIZE_MAX;
-    name.ordinal = ordinal;
-    // A name too long for any table is kept as that alone.
-    bool tooLong = name.length > kNameWidth;
-    last.length = static_cast<uint8_t>(tooLong ? kNameWidth + 1 : name.length);
-    if (!tooLong) std::memcpy(last.bytes, name.bytes, kNameWidth);
-    last.ordinal = ordinal;
+    const RequestedName& name = names[i];
+    FrameVariable& last = layout.lastNames[i];
+    size_t ordinal = 0;
+    if (name.length > kNameWidth) {
+      last.nameLength = kNameWidth + 1;
+    } else if (findFrameVariable(
+                   layout, std::string_view(name.bytes, name.length),
+                   ordinal)) {
+      last = layout.variables[ordinal];
+    } else {
+      last.nameLength = static_cast<uint8_t>(name.length);
+      std::memcpy(last.name, name.bytes, kNameWidth);
+    }
   }
 }
 
-// The ordinals of the requested names in the current layout: those of the
-// last call when it asked for the same names under the same layout.
-void resolveNames(FrameLayout& layout, NameList& names) {
+// The variables of the requested names in the current layout, in
+// layout.lastNames: those of the last call when it asked for the same names
+// under the same layout.
+void resolveNames(FrameLayout& layout, const NameList& names) {
   if (!sameNamesAsLastCall(layout, names)) lookUpNames(layout, names);
 }
 
-// readFrame's result, { tick, length, layoutId }. An object given three
-// properties through Node-API costs about 900 ns here (each property goes
-// through the runtime's slow path), four times the copy of a 10 KB frame;
-// a JavaScript function returning an object literal makes the same object
-// in a fraction of that. It is made once per environment, on first use;
-// where code cannot be made from text, the properties are set one by one.
-napi_value frameResultMaker(napi_env env) {
-  thread_local napi_env madeFor = nullptr;
-  thread_local napi_ref maker = nullptr;
-  thread_local bool unavailable = false;
-  if (madeFor != env) {
-    madeFor = env;
-    maker = nullptr;
-    unavailable = false;
-  }
-  napi_value function = nullptr;
-  if (maker != nullptr && napi_get_reference_value(env, maker, &function) ==
-                              napi_ok && function != nullptr)
-    return function;
-  if (unavailable) return nullptr;
-  constexpr char kSource[] =
-      "(function frameResult(tick, length, layoutId) {"
-      " return { tick, length, layoutId }; })";
-  napi_value source = nullptr;
-  if (napi_create_string_utf8(env, kSource, sizeof kSource - 1, &source) !=
-          napi_ok ||
-      napi_run_script(env, source, &function) != napi_ok ||
-      napi_create_reference(env, function, 1, &maker) != napi_ok) {
-    bool pending = false;
-    napi_value ignored = nullptr;
-    if (napi_is_exception_pending(env, &pending) == napi_ok && pending)
-      napi_get_and_clear_last_exception(env, &ignored);
-    unavailable = true;
-    return nullptr;
-  }
-  return function;
-}
-
-Napi::Value frameResult(Napi::Env env, int32_t tick, int32_t length,
-                        double layoutId) {
-  napi_value values[] = {Napi::Number::New(env, tick),
-                         Napi::Number::New(env, length),
-                         Napi::Number::New(env, layoutId)};
-  napi_value maker = frameResultMaker(env);
-  napi_value result = nullptr;
-  if (maker != nullptr) {
-    napi_status status = napi_call_function(env, env.Undefined(), maker, 3,
-                                            values, &result);
-    NAPI_THROW_IF_FAILED(env, status, Napi::Value());
-    return Napi::Value(env, result);
-  }
+// readFrame's result made in C++, where code cannot be made from text.
+Napi::Value frameResultObject(Napi::Env env, int32_t tick, int32_t length,
+                              double layoutId) {
   Napi::Object object = Napi::Object::New(env);
-  object.Set("tick", values[0]);
-  object.Set("length", values[1]);
-  object.Set("layoutId", values[2]);
+  object.Set("tick", Napi::Number::New(env, tick));
+  object.Set("length", Napi::Number::New(env, length));
+  object.Set("layoutId", Napi::Number::New(env, layoutId));
   return object;
 }
 
@@ -331,16 +299,13 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
     outcome = copyNewestFrame(
         view, layout, frame.size(),
         [&](const unsigned char* live, int32_t length) {
-          for (size_t i = 0; i < names.count; ++i) {
-            if (names[i].ordinal == SIZE_MAX) continue;
-            const FrameVariable& variable = layout.variables[names[i].ordinal];
+          for (const FrameVariable& variable : layout.lastNames)
             if (variable.kind == FrameVariable::Kind::Values &&
                 variable.end <= length)
-              std::memcpy(frame.data() + variable.dataOffset,
-                          live + variable.dataOffset,
-                          static_cast<size_t>(variable.end -
-                                              variable.dataOffset));
-          }
+              copyElements(frame.data() + variable.dataOffset,
+                           live + variable.dataOffset,
+                           static_cast<size_t>(variable.end -
+                                               variable.dataOffset));
         },
         choice);
   } else {
@@ -357,10 +322,23 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
   BlockView copy{frame.data(), static_cast<size_t>(choice.length)};
   int64_t elements = 0;
   if (selected) {
+    // Every value first, then every property: setting a property is most
+    // of the work and goes through much of the runtime's memory, so values
+    // made in one run find their entries and the copy still in the nearest
+    // cache.
+    for (size_t i = 0; i < names.count; ++i) {
+      const FrameVariable& variable = layout.lastNames[i];
+      int64_t given = elementsGiven(variable, copy);
+      bool added = given > 0 && elements + given <= kMaxResultElementCount;
+      if (added) elements += given;
+      names[i].value = added ? variableValue(env, variable, copy) : nullptr;
+    }
+    // Named by the request, which is the record's name (zero-terminated by
+    // readNames) and lies beside its value.
     for (size_t i = 0; i < names.count; ++i)
-      if (names[i].ordinal != SIZE_MAX)
-        addValue(env, values, layout.variables[names[i].ordinal], copy,
-                 elements);
+      if (names[i].value != nullptr)
+        check(env, napi_set_named_property(env, values, names[i].bytes,
+                                           names[i].value));
   } else {
     for (const FrameVariable& variable : layout.variables)
       if (variable.firstOfName) addValue(env, values, variable, copy, elements);
@@ -406,8 +384,58 @@ Napi::Value readFrame(const Napi::CallbackInfo& info) {
     return Napi::Value();
   }
   if (outcome != FrameCopyOutcome::Copied) return env.Null();
-  // Made after the lock is released: the maker is JavaScript.
-  return frameResult(env, choice.tick, choice.length, layoutId);
+  // Exported through exportReadFrame, the tick and the id go to its two
+  // slots and the length is the result.
+  double* slots = static_cast<double*>(info.Data());
+  if (slots == nullptr)
+    return frameResultObject(env, choice.tick, choice.length, layoutId);
+  slots[0] = choice.tick;
+  slots[1] = layoutId;
+  return Napi::Number::New(env, choice.length);
+}
+
+// readFrame as exported: a small JavaScript function that calls the native
+// copy and makes { tick, length, layoutId } as an object literal. Through
+// Node-API the same object costs far more than the copy of a 10 KB frame:
+// three properties set on a new object take 650 to 1,000 ns here (named,
+// with keys made once, or defined together, alike), and calling a
+// JavaScript maker from C++ about 100 ns, while the literal in JavaScript
+// costs next to nothing. The tick and the id come back through a
+// Float64Array of this environment that only the function can reach; the
+// length is the native call's result. Where code cannot be made from text,
+// the native function is exported alone and makes the object itself.
+Napi::Value exportReadFrame(Napi::Env env) {
+  constexpr char kSource[] =
+      "(function (copy, slots) {"
+      " return function readFrame(target) {"
+      " const length = copy(target);"
+      " return typeof length === 'number'"
+      " ? { tick: slots[0], length, layoutId: slots[1] } : length; }; })";
+  void* slotBytes = nullptr;
+  napi_value buffer = nullptr;
+  napi_value slots = nullptr;
+  napi_value source = nullptr;
+  napi_value factory = nullptr;
+  napi_value exported = nullptr;
+  if (napi_create_arraybuffer(env, 2 * sizeof(double), &slotBytes, &buffer) ==
+          napi_ok &&
+      napi_create_typedarray(env, napi_float64_array, 2, buffer, 0, &slots) ==
+          napi_ok &&
+      napi_create_string_utf8(env, kSource, sizeof kSource - 1, &source) ==
+          napi_ok &&
+      napi_run_script(env, source, &factory) == napi_ok) {
+    napi_value copy =
+        Napi::Function::New(env, readFrame, "readFrame", slotBytes);
+    napi_value arguments[] = {copy, slots};
+    if (napi_call_function(env, env.Undefined(), factory, 2, arguments,
+                           &exported) == napi_ok)
+      return Napi::Value(env, exported);
+  }
+  bool pending = false;
+  napi_value ignored = nullptr;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending)
+    napi_get_and_clear_last_exception(env, &ignored);
+  return Napi::Function::New(env, readFrame, "readFrame");
 }
 
 Napi::Value getLayout(const Napi::CallbackInfo& info) {
@@ -427,9 +455,8 @@ Napi::Value getLayout(const Napi::CallbackInfo& info) {
     const FrameVariable& variable = layout.variables[i];
     std::string_view type = typeName(variable.type);
     Napi::Object entry = Napi::Object::New(env);
-    entry.Set("name",
-              Napi::String::New(env, variable.name, variable.nameLength));
-    entry.Set("type", Napi::String::New(env, type.data(), type.size()));
+    setString(env, entry, "name", {variable.name, variable.nameLength});
+    setString(env, entry, "type", type);
     entry.Set("count", Napi::Number::New(env, variable.count));
     entry.Set("offset", Napi::Number::New(env, variable.dataOffset));
     variables.Set(static_cast<uint32_t>(i), entry);

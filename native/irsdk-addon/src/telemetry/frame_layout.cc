@@ -51,7 +51,7 @@ void describe(FrameVariable& variable) {
 }
 
 bool parseRecord(const BlockView& view, int64_t record,
-                 FrameVariable& variable) {
+                 FrameVariable& variable, unsigned char* recordBytes) {
   std::string_view bytes;
   std::string_view name;
   if (!byteRegion(view, record, sizeof(VariableHeader), bytes) ||
@@ -60,8 +60,8 @@ bool parseRecord(const BlockView& view, int64_t record,
     return false;
   // One copy of the compared bytes; the fields come from that copy, so the
   // record and its check agree even while the writer changes it.
-  std::memcpy(variable.recordBytes, bytes.data(), kComparedRecordBytes);
-  BlockView copy{variable.recordBytes, kComparedRecordBytes};
+  std::memcpy(recordBytes, bytes.data(), kComparedRecordBytes);
+  BlockView copy{recordBytes, kComparedRecordBytes};
   load(copy, offsetof(VariableHeader, type), variable.type);
   load(copy, offsetof(VariableHeader, dataOffset), variable.dataOffset);
   load(copy, offsetof(VariableHeader, count), variable.count);
@@ -88,20 +88,26 @@ bool sameVariables(const std::vector<FrameVariable>& a,
 void parseTable(FrameLayout& layout, const BlockView& view,
                 const LayoutHeader& header) {
   std::vector<FrameVariable> variables;
+  std::vector<unsigned char> recordCopies;
   int32_t records = header.variableCount < 0 ? 0 : header.variableCount;
   if (records > kMaxVariableCount) records = kMaxVariableCount;
   // Reserve for a table of ordinary size only; a hostile count reserves
   // nothing that its records do not back.
   variables.reserve(records < 1024 ? records : 1024);
+  recordCopies.reserve((records < 1024 ? records : 1024) *
+                       kComparedRecordBytes);
   layout.ordinalByName.clear();
   layout.ordinalByName.reserve(records < 1024 ? records : 1024);
   int64_t span = 0;
   for (int32_t i = 0; i < records; ++i) {
     FrameVariable variable;
+    unsigned char recordBytes[kComparedRecordBytes];
     // A record that does not lie wholly inside the view ends the table.
     if (!parseRecord(view, variableHeaderOffset(header.tableOffset, i),
-                     variable))
+                     variable, recordBytes))
       break;
+    recordCopies.insert(recordCopies.end(), recordBytes,
+                        recordBytes + kComparedRecordBytes);
     variable.firstOfName = layout.ordinalByName.insert(
         std::string_view(variable.name, variable.nameLength), i);
     if (variable.kind == FrameVariable::Kind::Values && variable.end > span)
@@ -130,6 +136,7 @@ void parseTable(FrameLayout& layout, const BlockView& view,
   layout.frameLength = frameLength;
   layout.longestFrame = bufferLength > recordsSpan ? bufferLength : recordsSpan;
   layout.variables.swap(variables);
+  layout.recordCopies.swap(recordCopies);
   layout.verifyCursor = 0;
 }
 
@@ -148,12 +155,16 @@ void refreshLayout(FrameLayout& layout, const BlockView& view,
                       ? static_cast<size_t>(recordsToVerify)
                       : size;
   size_t ordinal = layout.verifyCursor < size ? layout.verifyCursor : 0;
-  for (size_t i = 0; i < checks; ++i) {
-    if (!recordUnchanged(layout, view, ordinal)) {
+  // At most two runs: to the end of the table, then on from its start.
+  while (checks > 0) {
+    size_t run = checks < size - ordinal ? checks : size - ordinal;
+    if (!recordsUnchanged(layout, view, ordinal, run)) {
       parseTable(layout, view, header);
       return;
     }
-    if (++ordinal == size) ordinal = 0;
+    checks -= run;
+    ordinal += run;
+    if (ordinal == size) ordinal = 0;
   }
   layout.verifyCursor = ordinal;
 }

@@ -38,7 +38,6 @@ struct FrameVariable {
   int64_t end = 0;
   uint8_t nameLength = 0;
   char name[kNameWidth + 1] = {};  // zero-terminated for property names
-  unsigned char recordBytes[kComparedRecordBytes] = {};
 };
 
 struct FrameLayout {
@@ -59,19 +58,24 @@ struct FrameLayout {
   int32_t frameLength = 0;
   int32_t longestFrame = 0;  // the larger of the two
   std::vector<FrameVariable> variables;  // in table order
+  // The compared bytes of each record as parsed, kComparedRecordBytes per
+  // variable in table order. Kept apart from `variables` so that the run
+  // of records one call compares lies in a few adjacent cache lines: the
+  // frame copies in between push the table out of the nearest cache, and
+  // the misses, not the comparisons, were most of the check's cost.
+  std::vector<unsigned char> recordCopies;
   NameTable ordinalByName;               // each name's first record
   size_t verifyCursor = 0;
   // getTelemetry's private copy of a frame, kept for the next call.
   std::vector<unsigned char> frame;
-  // The names the last getTelemetry(names) asked for, with their ordinals
-  // in the layout of that id: a caller asks for the same names frame after
-  // frame, and comparing them costs less than looking them up.
-  struct ResolvedName {
-    uint8_t length = 0;
-    char bytes[kNameWidth] = {};
-    size_t ordinal = SIZE_MAX;  // SIZE_MAX: not in the table
-  };
-  std::vector<ResolvedName> lastNames;
+  // The names the last getTelemetry(names) asked for, in its order, in the
+  // layout of lastNamesLayoutId: a caller asks for the same names frame
+  // after frame, and comparing them costs less than looking them up. Each
+  // is a copy of the variable it names, so a call reads one small entry per
+  // name and not the table; a name not in the table is a LeftOut entry
+  // holding that name (zero-padded), or nameLength kNameWidth + 1 for one
+  // too long for any table.
+  std::vector<FrameVariable> lastNames;
   double lastNamesLayoutId = 0;
 };
 
@@ -83,29 +87,49 @@ struct FrameLayout {
 void refreshLayout(FrameLayout& layout, const BlockView& view,
                    int32_t recordsToVerify);
 
-// True when record `ordinal` of the live table still holds the bytes it was
-// parsed from. Word by word: a call of memcmp would cost more than the
-// comparison, which the frame readers make many times per call.
-inline bool recordUnchanged(const FrameLayout& layout, const BlockView& view,
-                            size_t ordinal) {
+// True when the `count` records of the live table from `first` on still
+// hold the bytes they were parsed from. Word by word and without a branch
+// per record: a call of memcmp would cost more than the comparison, which
+// the frame readers make many times per call.
+inline bool recordsUnchanged(const FrameLayout& layout, const BlockView& view,
+                             size_t first, size_t count) {
   static_assert(kComparedRecordBytes % sizeof(uint64_t) == 0);
-  std::string_view bytes;
-  if (ordinal >= layout.variables.size() ||
+  constexpr int64_t kStride = sizeof(VariableHeader);
+  std::string_view run;
+  if (count == 0) return true;
+  if (first >= layout.variables.size() ||
+      count > layout.variables.size() - first ||
+      layout.recordCopies.size() !=
+          layout.variables.size() * kComparedRecordBytes ||
       !byteRegion(view,
                   variableHeaderOffset(layout.tableOffset,
-                                       static_cast<int64_t>(ordinal)),
-                  kComparedRecordBytes, bytes))
+                                       static_cast<int64_t>(first)),
+                  kStride * static_cast<int64_t>(count - 1) +
+                      static_cast<int64_t>(kComparedRecordBytes),
+                  run))
     return false;
-  const unsigned char* kept = layout.variables[ordinal].recordBytes;
+  const unsigned char* kept =
+      layout.recordCopies.data() + first * kComparedRecordBytes;
   uint64_t difference = 0;
-  for (size_t at = 0; at < kComparedRecordBytes; at += sizeof(uint64_t)) {
-    uint64_t live;
-    uint64_t copy;
-    std::memcpy(&live, bytes.data() + at, sizeof live);
-    std::memcpy(&copy, kept + at, sizeof copy);
-    difference |= live ^ copy;
+  for (size_t record = 0; record < count; ++record) {
+    const char* live = run.data() + kStride * static_cast<int64_t>(record);
+    for (size_t at = 0; at < kComparedRecordBytes; at += sizeof(uint64_t)) {
+      uint64_t liveWord;
+      uint64_t keptWord;
+      std::memcpy(&liveWord, live + at, sizeof liveWord);
+      std::memcpy(&keptWord, kept + at, sizeof keptWord);
+      difference |= liveWord ^ keptWord;
+    }
+    kept += kComparedRecordBytes;
   }
   return difference == 0;
+}
+
+// True when record `ordinal` of the live table still holds the bytes it was
+// parsed from.
+inline bool recordUnchanged(const FrameLayout& layout, const BlockView& view,
+                            size_t ordinal) {
+  return recordsUnchanged(layout, view, ordinal, 1);
 }
 
 // The ordinal of the first record named exactly `name`.

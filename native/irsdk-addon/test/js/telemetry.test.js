@@ -276,6 +276,23 @@ test('getLayout and getTelemetry see a changed table at once, and the reader fol
   });
 });
 
+test('the same names asked call after call follow a change of the table at the next call', async () => {
+  await withBlock(typedBlock(), (block) => {
+    const names = ['IntScalar', 'Moved', 'DoubleScalar'];
+    const before = { IntScalar: -0x80000000, DoubleScalar: 0.1 };
+    for (let i = 0; i < 3; i++) assert.deepStrictEqual(irsdk.getTelemetry(names).values, before);
+    // IntScalar now reads CharScalar's bytes, and FloatScalar is renamed to
+    // a name that was asked for but absent. 14 records: one call's slice
+    // covers them all.
+    const charOffset = block.plan.variables[0].dataOffset;
+    block.bytes.writeInt32LE(charOffset, recordOffset(block.plan, 4) + RECORD.dataOffset);
+    block.bytes.writeInt32LE(0, recordOffset(block.plan, 4) + RECORD.type);
+    block.bytes.write('Moved\0', recordOffset(block.plan, 8) + RECORD.name, 'latin1');
+    assert.deepStrictEqual(irsdk.getTelemetry(names).values,
+      { IntScalar: -5, Moved: Math.fround(0.1), DoubleScalar: 0.1 });
+  });
+});
+
 test('getSessionInfoVersion is the counter the writer raises with each new text', async () => {
   await withBlock({ ...typedBlock(), sessionInfoUpdate: 7, sessionCapacity: 256 }, (block) => {
     assert.equal(irsdk.getSessionInfoVersion(), 7);
