@@ -4,7 +4,9 @@
 // the same results with the same Node-API calls from private memory.
 //   node bench/run.js [--json] [--quick] [--no-build]
 // --json prints one JSON object on stdout; --quick is a short smoke run
-// whose figures mean little. Progress goes to stderr.
+// whose figures mean little. Progress goes to stderr. The whole-frame
+// cases (bench/frame.js) run after the six functions' in a process of
+// their own, their figures under `frame`.
 
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
@@ -184,6 +186,23 @@ function printTable(result) {
   process.stdout.write(`${lines.join('\n')}\n`);
 }
 
+// bench/frame.js over the build made above, in its own process so that
+// neither benchmark's heap or caches play a part in the other's figures.
+function frameCases() {
+  const frameArgs = ['--no-build', ...(json ? ['--json'] : []), ...(quick ? ['--quick'] : [])];
+  const run = spawnSync(process.execPath, [path.join(__dirname, 'frame.js'), ...frameArgs],
+    { encoding: 'utf8', stdio: ['ignore', 'pipe', process.stderr], maxBuffer: 16 * 1024 * 1024 });
+  if (run.status !== 0) throw new Error('the whole-frame benchmark failed');
+  return run.stdout;
+}
+
 const result = main();
-if (json) process.stdout.write(`${JSON.stringify(result, null, 2)}\n`);
-else printTable(result);
+irsdk.stop();
+const frame = frameCases();
+if (json) {
+  result.frame = JSON.parse(frame);
+  process.stdout.write(`${JSON.stringify(result, null, 2)}\n`);
+} else {
+  printTable(result);
+  process.stdout.write(`\nWhole frames (bench/frame.js):\n${frame}`);
+}
