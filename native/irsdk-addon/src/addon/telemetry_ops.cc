@@ -397,7 +397,7 @@ Napi::Value readFrame(const Napi::CallbackInfo& info) {
 // readFrame as exported: a small JavaScript function that calls the native
 // copy and makes { tick, length, layoutId } as an object literal. Through
 // Node-API the same object costs far more than the copy of a 10 KB frame:
-// three properties set on a new object take 650 to 1,000 ns here (named,
+// three properties set on a new object take 600 to 1,100 ns here (named,
 // with keys made once, or defined together, alike), and calling a
 // JavaScript maker from C++ about 100 ns, while the literal in JavaScript
 // costs next to nothing. The tick and the id come back through a
