@@ -3,13 +3,11 @@
 #include "../telemetry/telemetry_mapping.h"
 #include "operation_lock.h"
 #include "operations.h"
+#include "status_messages.h"
 
 namespace irsdk {
 
 namespace {
-constexpr char kNotAvailable[] =
-    "IRSDK shared memory not available. Start iRacing.";
-constexpr char kNotConnected[] = "iRacing not connected.";
 constexpr char kStopped[] = "Stopped.";
 }  // namespace
 

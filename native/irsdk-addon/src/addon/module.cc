@@ -1,5 +1,5 @@
-// The module's entry points. Registration attaches the six functions to
-// each environment's exports and touches no telemetry state.
+// The module's entry points. Registration attaches the functions to each
+// environment's exports and touches no telemetry state.
 #include <napi.h>
 
 #include "operations.h"
@@ -18,6 +18,7 @@ constexpr ExportedFunction kExports[] = {
     {"getSnapshot", irsdk::getSnapshot},
     {"getAllVariables", irsdk::getAllVariables},
     {"getSessionInfo", irsdk::getSessionInfo},
+    {"broadcast", irsdk::broadcast},
 };
 
 }  // namespace

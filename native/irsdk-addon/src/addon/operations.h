@@ -1,4 +1,4 @@
-// The six exported operations. Each takes nothing from its call but the
+// The exported operations. Each takes nothing from its call but the
 // environment and returns its result; an absent simulator is reported in
 // the result, a failing Node-API call as a pending JavaScript exception.
 #pragma once
@@ -13,5 +13,6 @@ Napi::Value stop(const Napi::CallbackInfo& info);
 Napi::Value getSnapshot(const Napi::CallbackInfo& info);
 Napi::Value getAllVariables(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfo(const Napi::CallbackInfo& info);
+Napi::Value broadcast(const Napi::CallbackInfo& info);
 
 }  // namespace irsdk

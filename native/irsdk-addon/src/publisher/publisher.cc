@@ -3,6 +3,7 @@
 // the shared memory itself. One block and one event per process.
 #include <napi.h>
 
+#include "command_queue_ops.h"
 #include "shared_block.h"
 
 namespace {
@@ -111,5 +112,6 @@ NAPI_MODULE_INIT() {
   target.Set("removeBlock", Napi::Function::New(env, removeBlock));
   target.Set("createEvent", Napi::Function::New(env, createEvent));
   target.Set("removeEvent", Napi::Function::New(env, removeEvent));
+  irsdk::publisher::addCommandQueueFunctions(env, target);
   return exports;
 }

@@ -7,11 +7,13 @@ const { irsdk, withBlock, runIsolated, packageRoot } = require('./helpers');
 
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 
-test('the module exports the six functions in order, then the JavaScript helpers', () => {
+test('the module exports its functions in order, then the JavaScript helpers and the commands', () => {
   assert.deepEqual(Object.keys(irsdk),
-    ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
-      'createWatcher', 'parseSessionInfo']);
-  for (const name of Object.keys(irsdk)) assert.equal(typeof irsdk[name], 'function');
+    ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo', 'broadcast',
+      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands']);
+  const { commands, ...functions } = irsdk;
+  for (const name of Object.keys(functions)) assert.equal(typeof irsdk[name], 'function');
+  assert.equal(typeof commands.pit.fuel, 'function');
 });
 
 test('without a block every function reports the absence', () => {
