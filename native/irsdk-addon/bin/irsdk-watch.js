@@ -4,7 +4,7 @@
 // the catalogue or the session text.
 
 const irsdk = require('..');
-const { renderView, renderCatalogue, driversOf } = require('../lib/watch/view');
+const { renderView, renderCatalogue, driversOf, clip } = require('../lib/watch/view');
 const { createLiveReader } = require('../lib/tools/live-reader');
 const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
 
@@ -54,6 +54,16 @@ const SESSION_READ_MS = 2000;
 
 const print = (text) => process.stdout.write(`${text}\n`);
 
+// Driver names by car index from a session text; none when it does not
+// parse.
+function driversIn(text) {
+  try {
+    return driversOf(irsdk.parseSessionInfo(text));
+  } catch {
+    return new Map();
+  }
+}
+
 function printOnce(settings) {
   const status = irsdk.getStatus();
   if (settings.mode === 'vars') {
@@ -63,7 +73,7 @@ function printOnce(settings) {
     process.stdout.write(irsdk.getSessionInfo());
   } else {
     const snapshot = irsdk.getSnapshot();
-    print(settings.json ? JSON.stringify(snapshot, null, 2) : renderView({ status, snapshot }).join('\n'));
+    print(settings.json ? JSON.stringify(snapshot, null, 2) : renderView({ status, snapshot, drivers: driversIn(irsdk.getSessionInfo()) }).join('\n'));
   }
   if (!status.available) {
     process.stderr.write(`irsdk-watch: ${status.message}\n`);
@@ -98,11 +108,7 @@ async function watch(settings, title, quit) {
     const text = irsdk.getSessionInfo();
     if (text === sessionText) return;
     sessionText = text;
-    try {
-      drivers = driversOf(irsdk.parseSessionInfo(text));
-    } catch {
-      drivers = new Map(); // a text that does not parse shows no names
-    }
+    drivers = driversIn(text);
   };
 
   const draw = () => {
@@ -114,7 +120,7 @@ async function watch(settings, title, quit) {
       lines.push('', 'Ctrl-C to quit');
       // Lines cut to the width: a wrapped line would push the view down.
       const width = process.stdout.columns || 80;
-      process.stdout.write(`\x1b[H${lines.map((line) => `${line.slice(0, width)}\x1b[K`).join('\n')}\x1b[J`);
+      process.stdout.write(`\x1b[H${lines.map((line) => `${clip(line, width)}\x1b[K`).join('\n')}\x1b[J`);
     } else {
       print(`${lines.join('\n')}\n`);
     }

@@ -10,7 +10,8 @@ const { catalogue, catalogueValues } = require('../../lib/sim/catalogue');
 const { sessionText } = require('../../lib/sim/session-text');
 const { openLiveBlock } = require('../../lib/sim/live-block');
 const { createLiveReader } = require('../../lib/tools/live-reader');
-const { renderView, driversOf } = require('../../lib/watch/view');
+const { renderView, driversOf, fit } = require('../../lib/watch/view');
+const stringWidth = require('string-width');
 const { parseSessionInfo } = require('../../lib/session-info');
 const { HEADER_SIZE, DESCRIPTOR_SIZE } = require('../../lib/block-layout');
 
@@ -43,7 +44,7 @@ test('irsdk-sim publishes a moving block that the module reads and that goes whe
   assertPositions(first.CarIdxPosition, 30);
   const text = irsdk.getSessionInfo();
   assert.match(text, /^---\n/);
-  assert.ok(text.length > 20000 && text.includes('Drivers:'), `session text of ${text.length} bytes`);
+  assert.ok(text.length > 20000 && text.includes('\n  Drivers:\n'), `session text of ${text.length} bytes`);
 
   await delay(150);
   const second = irsdk.getSnapshot().data;
@@ -198,8 +199,16 @@ test('irsdk-watch prints one snapshot, the catalogue and the session text of a r
 
   const session = await runCommand('irsdk-watch', ['--session']);
   assert.equal(session.code, 0, session.stderr);
-  assert.match(session.stdout, /^---\nWeekend:\n/);
-  assert.match(session.stdout, /\nDrivers:\n/);
+  assert.match(session.stdout, /^---\nWeekendInfo:\n/);
+  assert.match(session.stdout, /\nDriverInfo:\n/);
+
+  // The view names the leading cars from DriverInfo.Drivers.
+  const view = await runCommand('irsdk-watch', ['--once']);
+  assert.equal(view.code, 0, view.stderr);
+  const names = irsdk.parseSessionInfo(irsdk.getSessionInfo()).DriverInfo.Drivers.map((driver) => driver.UserName);
+  const rows = view.stdout.split('\n').filter((line) => /^ +\d+ +\d+ +#/.test(line));
+  assert.ok(rows.length >= 5, view.stdout);
+  for (const row of rows) assert.ok(names.some((name) => row.includes(name.slice(0, 10))), row);
 
   await sim.stop();
   irsdk.stop();
@@ -310,10 +319,36 @@ test('the live view shows missing, null and odd values without failing', () => {
       has: [/not connected/, /\n +1 +9 +#007 Zoë Ünal .* 1:25\.500 .*PIT\n +2 +5 /],
     },
   ];
-  const drivers = driversOf(parseSessionInfo('Drivers:\n List:\n - CarIdx: 9\n   UserName: Zoë Ünal\n   CarNumber: "007"\n'));
+  const drivers = driversOf(parseSessionInfo('DriverInfo:\n  Drivers:\n  - CarIdx: 9\n    UserName: Zoë Ünal\n    CarNumber: "007"\n'));
   for (const { status, snapshot, has, not = [] } of cases) {
     const text = renderView({ status, snapshot, time: new Date(0), drivers }).join('\n');
     for (const pattern of has) assert.match(text, pattern);
     for (const pattern of not) assert.doesNotMatch(text, pattern);
   }
+});
+
+test('names are fitted to their column by terminal width, wide characters taking two', () => {
+  const cases = [
+    ['Zoë Ünal', 10, 'Zoë Ünal  '],
+    ['田中 翔', 10, '田中 翔   '],
+    ['#7 田中 翔 レーシング', 10, '#7 田中 … '],
+    ['김민준김민준', 6, '김민… '],
+    ['e\u0301e\u0301 accents', 5, 'e\u0301e\u0301 a…'],
+    ['🏁🏁🏁🏁🏁🏁', 6, '🏁🏁… '],
+    ['abcdefghijkl', 10, 'abcdefghi…'],
+    ['', 3, '   '],
+  ];
+  for (const [text, width, expected] of cases) {
+    assert.equal(fit(text, width), expected, text);
+    assert.equal(stringWidth(fit(text, width)), width, text);
+  }
+  // In the view, the columns after the name line up whatever the script.
+  const positions = Array(64).fill(0);
+  const names = ['田中 翔', 'Алексей Смирнов', '김민준 레이싱 팀의 아주 긴 이름', 'Zoë Ünal'];
+  names.forEach((_, idx) => { positions[idx] = idx + 1; });
+  const drivers = new Map(names.map((name, idx) => [idx, name]));
+  const lines = renderView({ status: { available: true, connected: true }, snapshot: { timestamp: 0, data: { CarIdxPosition: positions } }, drivers });
+  const rows = lines.filter((line) => /^ +\d+ +\d+ /.test(line));
+  assert.equal(rows.length, names.length);
+  assert.equal(new Set(rows.map((row) => stringWidth(row))).size, 1, rows.join('\n'));
 });
