@@ -87,45 +87,15 @@ async function main(argv) {
     process.stdout.write(USAGE);
     return 0;
   }
-  const { createTelemetryHub } = require('../lib/serve/telemetry-hub');
-  const { createOverlayServer } = require('../lib/serve/server');
-  const { createToken, isLoopbackHost } = require('../lib/serve/access');
-  const { OVERLAYS } = require('../lib/serve/static-files');
+  const { startServe } = require('../lib/serve');
+  const { safeBrokerUrl } = require('../lib/serve/mqtt-relay');
   const say = (line) => process.stdout.write(`${line}\n`);
   const note = (line) => { if (!settings.quiet) say(line); };
 
-  const accessToken = isLoopbackHost(settings.host) ? null : createToken();
-  let commandGate = null;
-  let commandToken = null;
-  if (settings.allowCommands) {
-    const { createCommandGate } = require('../lib/serve/command-gate');
-    commandToken = createToken();
-    commandGate = createCommandGate({ commands: require('../lib/commands').commands, token: commandToken });
-  }
-
-  const hub = createTelemetryHub();
-  hub.on('status', ({ connected }) => note(connected ? 'simulator connected' : 'simulator not connected'));
-  const server = createOverlayServer({ hub, host: settings.host, port: settings.port, accessToken, origins: settings.origins, commandGate });
-  let address;
-  try {
-    address = await server.listen();
-  } catch (error) {
-    hub.close();
-    throw new Error(`cannot listen on ${settings.host}:${settings.port}: ${error.code ?? error.message}`);
-  }
-  const query = accessToken === null ? '' : `?token=${accessToken}`;
-  say(`irsdk-serve: listening on ${address.url}/`);
-  for (const name of Object.keys(OVERLAYS)) say(`  overlay: ${address.url}/overlay/${name}${query}`);
-  say(`  telemetry: ${address.url.replace(/^http/, 'ws')}/telemetry${query}`);
-  if (accessToken !== null) say(`access token (every connection needs it): ${accessToken}`);
-  if (commandToken !== null) say(`command token (commands need it): ${commandToken}`);
-
-  let relay = null;
+  let mqtt;
   if (settings.mqtt !== undefined) {
-    const { createMqttRelay, safeBrokerUrl } = require('../lib/serve/mqtt-relay');
     const shown = safeBrokerUrl(settings.mqtt);
-    relay = createMqttRelay({
-      hub,
+    mqtt = {
       url: settings.mqtt,
       topic: settings.topic,
       ...(settings.vars !== undefined && { names: settings.vars }),
@@ -133,21 +103,28 @@ async function main(argv) {
       username: process.env.IRSDK_MQTT_USERNAME || undefined,
       password: process.env.IRSDK_MQTT_PASSWORD || undefined,
       onEvent: ({ type, message }) => {
-        if (type === 'connected') note(`broker connected: ${shown} (${settings.topic}/...)`);
+        if (type === 'connected') note(`broker connected: ${shown}`);
         else if (type === 'offline') note(`broker unreachable, retrying: ${shown}`);
         else note(`broker: ${message}`);
       },
-    });
-    say(`relaying to ${shown} as ${settings.topic}/telemetry, /session, /status`);
+    };
   }
+  let serve;
+  try {
+    serve = await startServe({ host: settings.host, port: settings.port, origins: settings.origins, allowCommands: settings.allowCommands, mqtt });
+  } catch (error) {
+    throw new Error(`cannot listen on ${settings.host}:${settings.port}: ${error.code ?? error.message}`);
+  }
+  serve.hub.on('status', ({ connected }) => note(connected ? 'simulator connected' : 'simulator not connected'));
+  say(`irsdk-serve: listening on ${serve.url}/`);
+  for (const overlay of serve.overlays) say(`  overlay: ${overlay}`);
+  say(`  telemetry: ${serve.telemetryUrl}`);
+  // The tokens are printed here once and nowhere else.
+  if (serve.accessToken !== null) say(`access token (every connection needs it): ${serve.accessToken}`);
+  if (serve.commandToken !== null) say(`command token (commands need it): ${serve.commandToken}`);
+  if (mqtt !== undefined) say(`relaying to ${safeBrokerUrl(mqtt.url)} as ${mqtt.topic}/telemetry, /session, /status`);
 
-  await new Promise((resolve) => {
-    onExitSignal(async () => {
-      hub.close();
-      await Promise.all([server.close(), relay?.close()]);
-      resolve();
-    });
-  });
+  await new Promise((resolve) => onExitSignal(() => serve.close().then(resolve)));
   return 0;
 }
 

@@ -84,7 +84,12 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
       response.writeHead(405, { ...headers, Allow: 'GET, HEAD', 'Content-Type': 'text/plain' }).end('method not allowed\n');
       return;
     }
-    const file = lookup(new URL(request.url, 'http://server').pathname);
+    const { pathname } = new URL(request.url, 'http://server');
+    if (pathname === '/favicon.ico') {
+      response.writeHead(204, headers).end();
+      return;
+    }
+    const file = lookup(pathname);
     if (file === null) {
       response.writeHead(404, { ...headers, 'Content-Type': 'text/plain' }).end('not found\n');
       return;
