@@ -64,9 +64,12 @@ function textBytes(text, width, field) {
 //   sessionInfoUpdate the session text's counter (default 1)
 //   buffers          number of data buffers (default 4)
 //   tickCounts       tick count per buffer (default 1, 2, 3, ...)
-//   variables        [{ name, description, unit, type, count, value | values }]
-//                    value: one value or array for every buffer;
-//                    values: one per buffer
+//   variables        [{ name, description, unit, type, count, offset?, value | values }]
+//                    offset: where in a data buffer (default: after the
+//                    variable before); value: one value or array for every
+//                    buffer; values: one per buffer
+//   bufferLength     bytes of one data buffer (default: what the variables
+//                    need, rounded up to 16)
 //   sessionInfo      text or Buffer
 //   sessionCapacity  bytes kept for the text (default its length)
 function planBlock(description) {
@@ -82,12 +85,13 @@ function planBlock(description) {
     : Buffer.from(description.sessionInfo ?? '', 'utf8');
   const sessionInfoOffset = align16(variableTableOffset + RECORD_SIZE * variables.length);
   const sessionCapacity = Math.max(description.sessionCapacity ?? 0, session.length);
-  let dataOffset = 0;
+  let end = 0;
   for (const variable of variables) {
-    variable.dataOffset = dataOffset;
-    dataOffset += widthOf(variable.type) * Math.max(variable.count, 1);
+    variable.dataOffset = Number.isInteger(variable.offset) ? variable.offset : end;
+    end = Math.max(end, variable.dataOffset + widthOf(variable.type) * Math.max(variable.count, 1));
   }
-  const bufferSize = align16(Math.max(dataOffset, 1));
+  const bufferSize = description.bufferLength ?? align16(Math.max(end, 1));
+  if (bufferSize < end) throw new RangeError('the variables do not fit in bufferLength');
   const firstBufferOffset = align16(sessionInfoOffset + sessionCapacity);
   const bufferOffsets = Array.from({ length: Math.max(bufferCount, 1) },
     (_, i) => firstBufferOffset + bufferSize * i);
