@@ -53,7 +53,7 @@ fi
 
 step "cross-build"
 (cd "$root" && npm run --silent prebuild:win32)
-cmake --build "$root/build-win32" --target delay_load_hook_test
+cmake --build "$root/build-win32" --target delay_load_hook_test broadcast_receiver
 
 step "imports"
 (cd "$root" && node --test test/windows/imports.test.js)
@@ -72,6 +72,7 @@ mkdir -p "$package/test"
 cp -r "$root/test/js" "$package/test/js"
 mkdir -p "$package/test/windows"
 cp -r "$root/test/windows/host" "$package/test/windows/host"
+cp "$root/build-win32/broadcast_receiver.exe" "$package/test/windows/host/"
 suites=(test/js/ test/windows/host/)
 
 step "wine prefix"
