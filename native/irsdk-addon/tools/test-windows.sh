@@ -84,6 +84,10 @@ if [ ! -f "$WINEPREFIX/.irsdk-ready" ]; then
   "$wine" winecfg /v win10 >/dev/null 2>&1
   touch "$WINEPREFIX/.irsdk-ready"
 fi
+# Windows for the command broadcast need a display driver; with no X
+# server, wine's null driver makes them (hidden, as they are anyway).
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+"$wineserver" -w
 
 step "delay-load hook"
 failed=0

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   }
   int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
   broadcastMessage = RegisterWindowMessageA("IRSDK_BROADCASTMSG");
-  output = std::fopen(argv[1], "w");
+  output = std::fopen(argv[1], "wb");
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = receive;
   windowClass.hInstance = GetModuleHandleA(nullptr);

@@ -19,7 +19,7 @@ const receiverProgram = path.join(__dirname, 'broadcast_receiver.exe');
 const skip = process.platform !== 'win32' || !fs.existsSync(receiverProgram)
   ? 'needs Windows and the receiver the Windows leg builds' : false;
 
-const recorded = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'latin1').split('\n').filter(Boolean) : []);
+const recorded = (file) => (fs.existsSync(file) ? fs.readFileSync(file, 'latin1').split(/\r?\n/).filter(Boolean) : []);
 
 // WPARAM is unsigned and LPARAM signed: a 32-bit word widens accordingly.
 const widened = ([wParam, lParam]) => [BigInt(wParam), BigInt.asUintN(64, BigInt.asIntN(32, BigInt(lParam)))];
