@@ -111,8 +111,8 @@ function checkedForce(newtonMetres) {
   return newtonMetres;
 }
 
-const send = broadcast;
-const sub = (code, table, name, arg2) => broadcast(code, table[name], arg2);
+// A command whose first argument is one of its named modes.
+const sendNamed = (code, table, name, arg2) => broadcast(code, table[name], arg2);
 
 const commands = {
   camera: {
