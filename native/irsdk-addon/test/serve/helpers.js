@@ -6,14 +6,15 @@
 // The stand-in publishes under machine-wide names: run these suites in a
 // private namespace (see README).
 
+const http = require('node:http');
 const net = require('node:net');
 const WebSocket = require('ws');
 
 const { startCommand, waitFor, delay } = require('../js/processes');
 
 // irsdk-sim with a field of `cars`; stop() ends it as Ctrl-C would.
-function startSim({ cars = 12, args = [] } = {}) {
-  return startCommand('irsdk-sim', ['--quiet', '--cars', String(cars), ...args], { timeout: 120000 });
+function startSim({ cars = 12, quiet = true, args = [] } = {}) {
+  return startCommand('irsdk-sim', [...(quiet ? ['--quiet'] : []), '--cars', String(cars), ...args], { timeout: 120000 });
 }
 
 // irsdk-serve on a free port; resolves once it prints its address, with
@@ -76,6 +77,18 @@ async function handshakeStatus(url, headers = {}) {
   }
 }
 
+// A GET with the headers given as they are (fetch will not send a Host of
+// our choosing); resolves to { status, headers, body }.
+function httpGet(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (response) => {
+      let body = '';
+      response.setEncoding('utf8').on('data', (text) => { body += text; });
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body }));
+    }).on('error', reject);
+  });
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -91,4 +104,4 @@ function freePort() {
 const tickSteps = (frames) => frames.slice(1).map((frame, i) => frame.tick - frames[i].tick);
 const median = (numbers) => [...numbers].sort((a, b) => a - b)[Math.floor(numbers.length / 2)];
 
-module.exports = { startSim, startServe, openClient, handshakeStatus, freePort, tickSteps, median, waitFor, delay };
+module.exports = { startSim, startServe, openClient, handshakeStatus, httpGet, freePort, tickSteps, median, waitFor, delay };
