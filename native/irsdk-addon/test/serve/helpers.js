@@ -105,3 +105,66 @@ const tickSteps = (frames) => frames.slice(1).map((frame, i) => frame.tick - fra
 const median = (numbers) => [...numbers].sort((a, b) => a - b)[Math.floor(numbers.length / 2)];
 
 module.exports = { startSim, startServe, openClient, handshakeStatus, httpGet, freePort, tickSteps, median, waitFor, delay };
+
+// A mosquitto broker of our own on loopback ports, with a WebSocket
+// listener for pages in broker mode. Anonymous access is for this test
+// broker only: a real one needs users (and TLS beyond the machine).
+async function startMosquitto({ port, wsPort } = {}) {
+  const fs = require('node:fs');
+  const os = require('node:os');
+  const path = require('node:path');
+  const { spawn } = require('node:child_process');
+  port ??= await freePort();
+  wsPort ??= await freePort();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-mosquitto-'));
+  const config = path.join(dir, 'mosquitto.conf');
+  fs.writeFileSync(config, [
+    `listener ${port} 127.0.0.1`,
+    `listener ${wsPort} 127.0.0.1`,
+    'protocol websockets',
+    'allow_anonymous true',
+    'persistence false',
+    '',
+  ].join('\n'));
+  const child = spawn('mosquitto', ['-c', config], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.setEncoding('utf8').on('data', (text) => { stderr += text; });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const accepting = () => new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => { socket.destroy(); resolve(true); });
+    socket.once('error', () => resolve(false));
+  });
+  const end = Date.now() + 10000;
+  while (!(await accepting())) {
+    if (child.exitCode !== null || Date.now() > end) throw new Error(`mosquitto did not start: ${stderr}`);
+    await delay(50);
+  }
+  return {
+    port,
+    wsPort,
+    url: `mqtt://127.0.0.1:${port}`,
+    wsUrl: `ws://127.0.0.1:${wsPort}`,
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+// An MQTT subscriber to `topic` that keeps { topic, retain, message }.
+async function subscribe(url, topic) {
+  const mqtt = require('mqtt');
+  const client = await mqtt.connectAsync(url, { reconnectPeriod: 0 });
+  const received = [];
+  client.on('message', (name, payload, packet) => received.push({ topic: name, retain: packet.retain, message: JSON.parse(String(payload)) }));
+  await client.subscribeAsync(topic);
+  return {
+    received,
+    next: (test, { timeout = 10000, what = 'an MQTT message' } = {}) => waitFor(() => received.find(test), { timeout, what }),
+    close: () => client.endAsync(true),
+  };
+}
+
+module.exports.startMosquitto = startMosquitto;
+module.exports.subscribe = subscribe;
