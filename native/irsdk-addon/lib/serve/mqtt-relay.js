@@ -13,13 +13,13 @@ const crypto = require('node:crypto');
 const { createFrameRate } = require('./frame-rate');
 const messages = require('./messages');
 
-// What the four overlays read, so that a team's viewers see every page.
+// What the four overlays read (each page's VARS), so that a team's viewers
+// see every page.
 const OVERLAY_VARS = [
   'Throttle', 'Brake', 'Clutch', 'SteeringWheelAngle', 'SteeringWheelAngleMax',
   'RPM', 'Gear', 'Speed', 'ShiftIndicatorPct', 'DisplayUnits',
-  'PlayerCarIdx', 'CarIdxLapDistPct', 'CarIdxEstTime', 'CarIdxOnPitRoad', 'CarIdxPosition',
-  'CarIdxClassPosition', 'CarIdxLapCompleted', 'CarIdxLap',
-  'FuelLevel', 'FuelLevelPct', 'Lap', 'LapDistPct', 'SessionLapsRemainEx', 'SessionTimeRemain',
+  'PlayerCarIdx', 'CarIdxLapDistPct', 'CarIdxEstTime', 'CarIdxOnPitRoad', 'CarIdxPosition', 'CarIdxLapCompleted',
+  'FuelLevel', 'FuelLevelPct', 'Lap', 'SessionLapsRemainEx', 'SessionLapsRemain', 'SessionTime',
 ];
 const DEFAULT_HZ = 10;
 const RECONNECT_MS = 2000;

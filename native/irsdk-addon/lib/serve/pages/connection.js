@@ -47,6 +47,9 @@ async function connectBroker(broker, handle, onStatus) {
     username: params.get('username') ?? undefined,
     password: params.get('password') ?? undefined,
     reconnectPeriod: 2000,
+    // Plain timers: the library's default runs them in a worker made from
+    // a blob, which the pages' content policy does not allow.
+    timerVariant: 'native',
   });
   client.on('connect', () => client.subscribe(`${topic}/+`));
   client.on('offline', () => onStatus({ type: 'status', connected: false }));

@@ -5,7 +5,7 @@
 
 import { connect, showState } from './connection.js';
 
-const VARS = ['FuelLevel', 'FuelLevelPct', 'Lap', 'SessionLapsRemainEx'];
+const VARS = ['FuelLevel', 'FuelLevelPct', 'Lap', 'SessionLapsRemainEx', 'SessionLapsRemain'];
 const LAPS_AVERAGED = 5;
 // The simulator's value for a race without a lap count.
 const UNLIMITED_LAPS = 32767;
@@ -27,7 +27,10 @@ const field = (name) => document.querySelector(`[data-var="${name}"]`);
 const text = { level: field('level'), last: field('last'), average: field('average'), lapsLeft: field('lapsLeft'), toAdd: field('toAdd') };
 const bar = document.querySelector('.bar i');
 
-let lapStart = null; // { lap, fuel } when the current lap began
+// The lap the page joined in is not whole: counting starts at the first
+// line crossed.
+let currentLap = null;
+let lapStart = null; // { lap, fuel } as the current lap began
 const used = [];
 
 function countLap(lap, fuel) {
@@ -41,9 +44,15 @@ function countLap(lap, fuel) {
   lapStart = { lap, fuel };
 }
 
-function render({ FuelLevel: fuel, FuelLevelPct: share, Lap: lap, SessionLapsRemainEx: lapsToGo }) {
+function render(values) {
+  const { FuelLevel: fuel, FuelLevelPct: share, Lap: lap } = values;
+  // The older count where the newer one is missing.
+  const lapsToGo = values.SessionLapsRemainEx ?? values.SessionLapsRemain;
   if (typeof fuel !== 'number') return;
-  if (typeof lap === 'number' && (lapStart === null || lap !== lapStart.lap)) countLap(lap, fuel);
+  if (typeof lap === 'number' && lap !== currentLap) {
+    if (currentLap !== null) countLap(lap, fuel);
+    currentLap = lap;
+  }
   text.level.textContent = fuel.toFixed(1);
   if (typeof share === 'number') bar.style.width = `${Math.max(0, Math.min(100, share * 100)).toFixed(1)}%`;
   if (used.length === 0) return;
