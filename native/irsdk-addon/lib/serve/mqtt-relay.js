@@ -11,6 +11,7 @@ const mqtt = require('mqtt');
 const crypto = require('node:crypto');
 
 const { createFrameRate } = require('./frame-rate');
+const { createValuesEncoder } = require('./frame-json');
 const messages = require('./messages');
 
 // What the four overlays read (each page's VARS), so that a team's viewers
@@ -54,7 +55,7 @@ function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_H
     ...mqttOptions,
   });
   const rate = createFrameRate(hz);
-  const key = names === null ? undefined : names;
+  const encode = createValuesEncoder(names);
   let closed = false;
   let sessionJson = hub.session ? JSON.stringify(hub.session) : null;
   let missed = 0;
@@ -93,7 +94,7 @@ function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_H
       missed += 1;
       return;
     }
-    const payload = messages.frameMessage(tick, JSON.stringify(hub.reader.values(key)), missed);
+    const payload = messages.frameMessage(tick, encode(hub.reader), missed);
     client.publish(topics.telemetry, payload, { qos: 0 }, ignore);
     rate.sent(tick, tickRate);
     stats.sent += 1;

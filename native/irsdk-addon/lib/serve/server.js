@@ -10,6 +10,7 @@ const { WebSocketServer } = require('ws');
 
 const { createAccess, isLoopbackHost, normalizeOrigin } = require('./access');
 const { createFrameRate } = require('./frame-rate');
+const { createValuesEncoder } = require('./frame-json');
 const { lookup, PAGE_POLICY } = require('./static-files');
 const messages = require('./messages');
 
@@ -70,6 +71,8 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
   }
   const extraOrigins = origins.map(normalizeOrigin);
   const clients = new Set();
+  // One encoder per distinct selection, shared by the clients that have it.
+  const encoders = new Map();
   const wss = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES, perMessageDeflate: false, clientTracking: false });
   const httpServer = http.createServer(handleRequest);
   let access = null;
@@ -124,10 +127,17 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
   }
 
   function addClient(ws, { names, hz }) {
-    const client = { ws, names, key: names === null ? '*' : names.join(','), rate: createFrameRate(hz), sent: 0, skipped: 0, missed: 0 };
+    const key = names === null ? '*' : names.join(',');
+    if (!encoders.has(key)) encoders.set(key, { encode: createValuesEncoder(names), users: 0 });
+    encoders.get(key).users += 1;
+    const client = { ws, names, key, rate: createFrameRate(hz), sent: 0, skipped: 0, missed: 0 };
     clients.add(client);
     ws.on('error', () => {}); // an oversized message or a broken socket: 'close' follows
-    ws.on('close', () => clients.delete(client));
+    ws.on('close', () => {
+      clients.delete(client);
+      const encoder = encoders.get(key);
+      if (--encoder.users === 0) encoders.delete(key);
+    });
     ws.on('message', (data, isBinary) => handleMessage(client, data, isBinary));
     ws.send(messages.statusMessage(hub.status.connected));
     if (hub.session) ws.send(sessionJson());
@@ -165,7 +175,7 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
       }
       let values = encoded.get(client.key);
       if (values === undefined) {
-        values = JSON.stringify(hub.reader.values(client.names ?? undefined));
+        values = encoders.get(client.key).encode(hub.reader);
         encoded.set(client.key, values);
       }
       ws.send(messages.frameMessage(tick, values, client.missed));

@@ -13,11 +13,16 @@ const { EventEmitter } = require('node:events');
 const { createFrameReader } = require('../frame');
 const { parseSessionInfo } = require('../session-info');
 
-// Polling at 4 ms keeps the wait between the simulator's write and our
-// read small next to its 16.7 ms frame; while nothing is connected we only
-// look now and then.
-const DEFAULTS = { intervalMs: 4, searchIntervalMs: 250, staleAfterMs: 2000 };
+// After a frame, the next look comes a little before the next frame is
+// due and then every millisecond until it is there, so that a frame waits
+// about a millisecond for us at the cost of some three looks per frame; a
+// frame much later than due (a paused simulator) is looked for every
+// `intervalMs`. While nothing is connected we only look now and then. The
+// connected flag is read every `statusIntervalMs` while frames come.
+const DEFAULTS = { intervalMs: 4, searchIntervalMs: 250, staleAfterMs: 2000, statusIntervalMs: 100 };
 const DEFAULT_TICK_RATE = 60;
+const EARLY_MS = 1.5;
+const CLOSE_LOOKS = 6;
 
 function sessionMessage(version, text) {
   try {
@@ -49,6 +54,9 @@ function createTelemetryHub(options = {}) {
   let attachedAt = null;
   let closed = false;
   let timer = null;
+  let statusAt = -Infinity;
+  let frameAt = -Infinity;
+  let looks = 0;
 
   const now = () => performance.now();
 
@@ -79,6 +87,15 @@ function createTelemetryHub(options = {}) {
 
   // One look at the module; returns whether the simulator is connected.
   function step() {
+    if (!connected || now() - statusAt >= settings.statusIntervalMs) {
+      statusAt = now();
+      if (!checkStatus()) return false;
+    }
+    return checkFrame();
+  }
+
+  // Returns false when there is no connected simulator to read.
+  function checkStatus() {
     const status = native.getStatus();
     if (!status.connected) {
       if (connected) {
@@ -92,6 +109,10 @@ function createTelemetryHub(options = {}) {
       }
       return false;
     }
+    return true;
+  }
+
+  function checkFrame() {
     const readAt = process.hrtime.bigint();
     const frame = reader.read();
     if (frame === null) return connected;
@@ -109,7 +130,6 @@ function createTelemetryHub(options = {}) {
       }
       staleTick = null;
       setConnected(true);
-      checkSession();
     } else if (t - movedAt >= settings.staleAfterMs) {
       // Connected by its flag but frozen: the simulator hangs or died
       // without clearing the flag.
@@ -117,13 +137,25 @@ function createTelemetryHub(options = {}) {
       detach();
       setConnected(false);
       return false;
-    } else {
-      checkSession();
     }
     if (movedAt === t) {
-      hub.emit('frame', { tick: frame.tick, readAt, tickRate: reader.layout.tickRate || DEFAULT_TICK_RATE });
+      frameAt = t;
+      looks = 0;
+      // The session first, so that a frame's consumers know its cars.
+      checkSession();
+      hub.emit('frame', { tick: frame.tick, readAt, tickRate: tickRate() });
     }
     return true;
+  }
+
+  const tickRate = () => reader.layout?.tickRate || DEFAULT_TICK_RATE;
+
+  function nextLook(live) {
+    if (!live) return settings.searchIntervalMs;
+    looks += 1;
+    if (looks > CLOSE_LOOKS) return settings.intervalMs;
+    const due = frameAt + 1000 / tickRate() - EARLY_MS - now();
+    return due > 1 ? due : 1;
   }
 
   function poll() {
@@ -135,7 +167,7 @@ function createTelemetryHub(options = {}) {
     } catch (error) {
       if (hub.listenerCount('error') > 0) hub.emit('error', error);
     }
-    if (!closed) timer = setTimeout(poll, live ? settings.intervalMs : settings.searchIntervalMs);
+    if (!closed) timer = setTimeout(poll, nextLook(live));
   }
 
   timer = setTimeout(poll, 0);
