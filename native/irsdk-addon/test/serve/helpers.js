@@ -126,7 +126,9 @@ async function startMosquitto({ port, wsPort } = {}) {
     'persistence false',
     '',
   ].join('\n'));
-  const child = spawn('mosquitto', ['-c', config], { stdio: ['ignore', 'ignore', 'pipe'] });
+  // Debian puts it in /usr/sbin, which a user's PATH may lack.
+  const command = process.env.MOSQUITTO_PATH ?? (fs.existsSync('/usr/sbin/mosquitto') ? '/usr/sbin/mosquitto' : 'mosquitto');
+  const child = spawn(command, ['-c', config], { stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.setEncoding('utf8').on('data', (text) => { stderr += text; });
   const exited = new Promise((resolve) => child.once('exit', resolve));
