@@ -20,6 +20,9 @@ const MAX_MESSAGE_BYTES = 4096;
 const MAX_NAMES = 1024;
 // Enough for every overlay and tool of a streamer or a team many times over.
 const MAX_CLIENTS = 256;
+// Frames wait for a client's socket to drain, so only status messages can
+// add to this; a client this far behind is not reading at all.
+const MAX_BACKLOG_BYTES = 1 << 20;
 const NAME_PATTERN = /^[A-Za-z0-9_]{1,64}$/;
 
 class Refusal extends Error {
@@ -130,7 +133,7 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     const key = names === null ? '*' : names.join(',');
     if (!encoders.has(key)) encoders.set(key, { encode: createValuesEncoder(names), users: 0 });
     encoders.get(key).users += 1;
-    const client = { ws, names, key, rate: createFrameRate(hz), sent: 0, skipped: 0, missed: 0 };
+    const client = { ws, names, key, rate: createFrameRate(hz), sent: 0, skipped: 0, missed: 0, sessionDue: false };
     clients.add(client);
     ws.on('error', () => {}); // an oversized message or a broken socket: 'close' follows
     ws.on('close', () => {
@@ -159,16 +162,34 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     return sessionText.json;
   }
 
-  function sendAll(text) {
-    for (const { ws } of clients) if (ws.readyState === ws.OPEN) ws.send(text);
+  // A client that has stopped reading altogether is let go before even
+  // the few status messages pile up.
+  function backedUp(client) {
+    const { ws } = client;
+    if (ws.bufferedAmount > MAX_BACKLOG_BYTES) ws.terminate();
+    return ws.bufferedAmount > 0;
+  }
+
+  function sendStatus(connected) {
+    const text = messages.statusMessage(connected);
+    for (const client of clients) if (client.ws.readyState === client.ws.OPEN && !backedUp(client)) client.ws.send(text);
+  }
+
+  // A session text can be large: a backed-up client gets the newest one
+  // once it has caught up, not every one on the way.
+  function sendSession(client) {
+    client.sessionDue = backedUp(client);
+    if (!client.sessionDue) client.ws.send(sessionJson());
   }
 
   function sendFrame({ tick, tickRate }) {
     const encoded = new Map();
     for (const client of clients) {
       const { ws, rate } = client;
-      if (ws.readyState !== ws.OPEN || !rate.due(tick)) continue;
-      if (ws.bufferedAmount > 0) {
+      if (ws.readyState !== ws.OPEN) continue;
+      if (client.sessionDue && hub.session) sendSession(client);
+      if (!rate.due(tick)) continue;
+      if (backedUp(client)) {
         client.skipped += 1;
         client.missed += 1;
         continue;
@@ -185,8 +206,10 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     }
   }
 
-  const onStatus = ({ connected }) => sendAll(messages.statusMessage(connected));
-  const onSession = () => sendAll(sessionJson());
+  const onStatus = ({ connected }) => sendStatus(connected);
+  const onSession = () => {
+    for (const client of clients) if (client.ws.readyState === client.ws.OPEN) sendSession(client);
+  };
   hub.on('status', onStatus);
   hub.on('session', onSession);
   hub.on('frame', sendFrame);
