@@ -93,6 +93,7 @@ async function main(argv) {
   const note = (line) => { if (!settings.quiet) say(line); };
 
   let mqtt;
+  const brokerLines = new Set();
   if (settings.mqtt !== undefined) {
     const shown = safeBrokerUrl(settings.mqtt);
     mqtt = {
@@ -102,10 +103,14 @@ async function main(argv) {
       ...(settings.hz !== undefined && { hz: settings.hz }),
       username: process.env.IRSDK_MQTT_USERNAME || undefined,
       password: process.env.IRSDK_MQTT_PASSWORD || undefined,
+      // Each retry fails the same way while the broker is away: each line
+      // is said once until the broker is back.
       onEvent: ({ type, message }) => {
-        if (type === 'connected') note(`broker connected: ${shown}`);
-        else if (type === 'offline') note(`broker unreachable, retrying: ${shown}`);
-        else note(`broker: ${message}`);
+        const line = type === 'connected' ? `broker connected: ${shown}`
+          : type === 'offline' ? `broker unreachable, retrying: ${shown}` : `broker: ${message}`;
+        if (type === 'connected') brokerLines.clear();
+        if (!brokerLines.has(line)) note(line);
+        brokerLines.add(line);
       },
     };
   }
@@ -117,10 +122,10 @@ async function main(argv) {
   }
   serve.hub.on('status', ({ connected }) => note(connected ? 'simulator connected' : 'simulator not connected'));
   say(`irsdk-serve: listening on ${serve.url}/`);
-  for (const overlay of serve.overlays) say(`  overlay: ${overlay}`);
-  say(`  telemetry: ${serve.telemetryUrl}`);
-  // The tokens are printed here once and nowhere else.
-  if (serve.accessToken !== null) say(`access token (every connection needs it): ${serve.accessToken}`);
+  for (const overlay of serve.overlays) say(`  overlay: ${overlay.split('?')[0]}`);
+  say(`  telemetry: ${serve.telemetryUrl.split('?')[0]}`);
+  // The tokens are printed here, once each, and nowhere else.
+  if (serve.accessToken !== null) say(`access token (every connection needs it; add ?token=TOKEN to the addresses above): ${serve.accessToken}`);
   if (serve.commandToken !== null) say(`command token (commands need it): ${serve.commandToken}`);
   if (mqtt !== undefined) say(`relaying to ${safeBrokerUrl(mqtt.url)} as ${mqtt.topic}/telemetry, /session, /status`);
 

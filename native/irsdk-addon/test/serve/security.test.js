@@ -122,8 +122,8 @@ test('beyond loopback every connection needs the access token', async () => {
     ]) {
       assert.equal(await handshakeStatus(`${local}/telemetry${query}`, headers), status, `${query} ${JSON.stringify(headers)}`);
     }
-    // The printed page addresses carry the token for the pages to pass on.
-    assert.match(serve.printed, new RegExp(`overlay/inputs\\?token=${serve.accessToken}`));
+    // Printed once, and nowhere else.
+    assert.equal(serve.printed.split(serve.accessToken).length, 2, serve.printed);
   } finally {
     await serve.stop();
   }
