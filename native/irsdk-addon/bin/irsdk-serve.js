@@ -118,7 +118,7 @@ async function main(argv) {
   try {
     serve = await startServe({ host: settings.host, port: settings.port, origins: settings.origins, allowCommands: settings.allowCommands, mqtt });
   } catch (error) {
-    throw new Error(`cannot listen on ${settings.host}:${settings.port}: ${error.code ?? error.message}`);
+    throw new Error(`cannot listen on ${settings.host}:${settings.port}: ${error.code ?? error.message}`, { cause: error });
   }
   serve.hub.on('status', ({ connected }) => note(connected ? 'simulator connected' : 'simulator not connected'));
   say(`irsdk-serve: listening on ${serve.url}/`);

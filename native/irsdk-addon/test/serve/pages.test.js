@@ -6,6 +6,8 @@
 // goes on. A screenshot of each goes to test/serve/output/ (and to docs/
 // with IRSDK_SCREENSHOTS_TO_DOCS=1).
 
+/* global document -- the functions given to page.evaluate run in the page */
+
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
