@@ -57,7 +57,8 @@ function normalizeOrigin(text) {
 // Host header must name this machine, which keeps out pages on a foreign
 // name that resolves to 127.0.0.1.
 function createAccess({ host, port, accessToken = null, extraOrigins = [] }) {
-  const hosts = [...serverHosts(host)].map((name) => `${name}:${port}`);
+  // Browsers leave the port out of Host and Origin when it is HTTP's own.
+  const hosts = [...serverHosts(host)].flatMap((name) => (port === 80 ? [`${name}:80`, name] : [`${name}:${port}`]));
   const origins = new Set([...hosts.map((name) => `http://${name}`), ...extraOrigins.map(normalizeOrigin)]);
   const knownHosts = new Set(hosts);
   const loopbackOnly = isLoopbackHost(host);
