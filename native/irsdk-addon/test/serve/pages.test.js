@@ -260,7 +260,7 @@ test.describe('the overlays in broker mode', () => {
     }
   });
 
-  test('the fuel panel works out use per lap, laps left and fuel to finish', async () => {
+  test('the fuel panel works out use per lap, laps left and fuel to finish', async (t) => {
     // Frames as a relay sends them: 3.2 l and then 2.8 l a lap, a stop
     // that fills the tank, and 10 laps to go.
     const publisher = await mqtt.connectAsync(broker.url);
@@ -294,6 +294,7 @@ test.describe('the overlays in broker mode', () => {
       await send({ FuelLevel: 60, Lap: 5 });
       await send({ FuelLevel: 57, Lap: 6 });
       assert.deepEqual([await text('last'), await text('average'), await text('toAdd')], ['3.00 l', '3.00 l', 'enough']);
+      t.diagnostic(await screenshot(fuel, 'fuel-laps'));
       assert.deepEqual(pageErrors, []);
     } finally {
       await publisher.endAsync();
