@@ -1,7 +1,8 @@
 'use strict';
 // irsdk-serve as a library: one telemetry hub feeding the overlay server
 // and, when a broker is named, the MQTT relay. bin/irsdk-serve.js is this
-// with a command line.
+// with a command line. The hub calls the module's stop() when the simulator
+// goes, which detaches every user of the module in the process.
 
 const { createTelemetryHub } = require('./telemetry-hub');
 const { createOverlayServer, DEFAULT_PORT } = require('./server');

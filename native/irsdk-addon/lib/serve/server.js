@@ -58,6 +58,16 @@ function bearerToken(header) {
   return match ? match[1] : undefined;
 }
 
+// The request's URL, or null for one that does not parse (a request line
+// of a client of its own making).
+function requestUrl(request) {
+  try {
+    return new URL(request.url, 'http://server');
+  } catch {
+    return null;
+  }
+}
+
 function refuseUpgrade(socket, { status, message }) {
   const body = `${message}\n`;
   socket.end(`HTTP/1.1 ${status} ${http.STATUS_CODES[status]}\r\nConnection: close\r\n` +
@@ -90,7 +100,12 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
       response.writeHead(405, { ...headers, Allow: 'GET, HEAD', 'Content-Type': 'text/plain' }).end('method not allowed\n');
       return;
     }
-    const { pathname } = new URL(request.url, 'http://server');
+    const url = requestUrl(request);
+    if (url === null) {
+      response.writeHead(400, { ...headers, 'Content-Type': 'text/plain' }).end('bad request\n');
+      return;
+    }
+    const { pathname } = url;
     if (pathname === '/favicon.ico') {
       response.writeHead(204, headers).end();
       return;
@@ -106,7 +121,8 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
   }
 
   function checkUpgrade(request) {
-    const url = new URL(request.url, 'http://server');
+    const url = requestUrl(request);
+    if (url === null) throw new Refusal(400, 'bad request');
     if (url.pathname !== '/telemetry') throw new Refusal(404, 'the WebSocket endpoint is /telemetry');
     if (!access.hostAllowed(request.headers.host)) throw new Refusal(421, 'unknown host');
     if (!access.originAllowed(request.headers.origin)) throw new Refusal(403, 'pages of this origin may not connect');
