@@ -51,6 +51,22 @@ test.describe('a server on loopback', () => {
     assert.match(own.headers['content-security-policy'], /default-src 'self'/);
   });
 
+  test('a request line whose address does not parse gets 400 and the server goes on', async () => {
+    const net = require('node:net');
+    const { port } = new URL(serve.url);
+    const statusLine = (head) => new Promise((resolve) => {
+      const socket = net.connect(Number(port), '127.0.0.1', () => socket.write(head));
+      let reply = '';
+      socket.setEncoding('utf8').on('data', (text) => { reply += text; });
+      socket.on('close', () => resolve(reply.split('\r\n')[0]));
+    });
+    const upgrade = 'Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n';
+    for (const extra of ['Connection: close\r\n', upgrade]) {
+      assert.equal(await statusLine(`GET http://[::1 HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${extra}\r\n`), 'HTTP/1.1 400 Bad Request');
+    }
+    assert.equal((await httpGet(`${serve.url}/`)).status, 200);
+  });
+
   test('handshakes with a bad query or path are refused', async () => {
     for (const [query, status] of [['/telemetry?hz=0', 400], ['/telemetry?hz=fast', 400], ['/telemetry?vars=', 400],
       ['/telemetry?vars=Speed;drop', 400], ['/elsewhere', 404]]) {
