@@ -170,7 +170,9 @@ export interface Binding {
 
 /**
  * The values of a frame that readFrame copied, by its layout, in plain
- * JavaScript: the same object getTelemetry gives for that buffer.
+ * JavaScript: the same object getTelemetry gives for that buffer. A layout
+ * object is compiled on its first use and remembered: pass the new object
+ * getLayout() gives for a changed table rather than editing the old one.
  */
 export function decodeFrame(layout: Layout, bytes: Uint8Array, names?: readonly string[]): TelemetryValues;
 
