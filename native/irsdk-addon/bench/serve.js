@@ -140,7 +140,7 @@ async function main() {
     seconds,
     serverPinnedToOneCore: placement.pinned,
     framesReceived: frames,
-    framesPerClientPerSecond: frames / clients / (cpu.wallUs / 1e6),
+    framesPerClientPerSecond: clients > 0 ? frames / clients / (cpu.wallUs / 1e6) : null,
     serverCpuPercentOfOneCore: share,
     latencyMs: { median: percentile(latencies, 0.5), p99: percentile(latencies, 0.99), max: latencies.at(-1), samples: latencies.length },
   };
@@ -148,8 +148,10 @@ async function main() {
     process.stdout.write(`${JSON.stringify(result)}\n`);
   } else {
     console.log(`server CPU: ${share.toFixed(2)} % of one core (user ${(cpu.user / 1000).toFixed(0)} ms, system ${(cpu.system / 1000).toFixed(0)} ms in ${(cpu.wallUs / 1e6).toFixed(1)} s)`);
-    console.log(`frames: ${frames} received, ${result.framesPerClientPerSecond.toFixed(1)} per client per second`);
-    console.log(`latency read -> receipt: median ${result.latencyMs.median.toFixed(3)} ms, p99 ${result.latencyMs.p99.toFixed(3)} ms, max ${result.latencyMs.max.toFixed(3)} ms (${latencies.length} frames)`);
+    if (clients > 0) console.log(`frames: ${frames} received, ${result.framesPerClientPerSecond.toFixed(1)} per client per second`);
+    if (latencies.length > 0) {
+      console.log(`latency read -> receipt: median ${result.latencyMs.median.toFixed(3)} ms, p99 ${result.latencyMs.p99.toFixed(3)} ms, max ${result.latencyMs.max.toFixed(3)} ms (${latencies.length} frames)`);
+    }
   }
 }
 
