@@ -129,29 +129,32 @@ test.describe('clients of one server', () => {
 test('the simulator stopping and starting again is a status message each way, and frames resume', async () => {
   const serve = await startServe();
   const client = openClient(`${serve.wsUrl}/telemetry?vars=SessionTick&hz=30`);
+  let sim = null;
   try {
     await client.opened;
     assert.deepEqual(await client.next(() => true), { type: 'status', connected: false });
     for (let round = 0; round < 2; round++) {
       const from = client.received.length;
-      const sim = startSim({ cars: 4 + round });
+      sim = startSim({ cars: 4 + round });
       await client.next((m) => m.type === 'status' && m.connected, { from, timeout: 10000 });
       const session = await client.next((m) => m.type === 'session', { from });
       assert.equal(session.info.DriverInfo.Drivers.filter((d) => !d.CarIsPaceCar).length, 4 + round);
-      await client.next((m) => m.type === 'frame' && m.tick > 30, { from });
-      // A new block starts its ticks again; the rate starts again with it.
-      assert.ok(client.received.slice(from).filter((m) => m.type === 'frame').length >= 10);
+      await waitFor(() => client.received.slice(from).filter((m) => m.type === 'frame').length >= 10, { what: '10 frames' });
       const stopAt = client.received.length;
       await sim.stop();
+      sim = null;
       await client.next((m) => m.type === 'status' && !m.connected, { from: stopAt, timeout: 10000 });
       await delay(300);
       const after = client.received.slice(stopAt);
       assert.deepEqual(after.filter((m) => m.type !== 'frame'), [{ type: 'status', connected: false }]);
     }
+    // A new block counts its ticks from the start again, and the rate with it.
     const steps = tickSteps(client.frames());
     assert.ok(steps.some((step) => step < 0), 'the second block counted from the start');
+    assert.ok(steps.filter((step) => step > 0).every((step) => step >= 2), `30 Hz in both blocks: ${steps}`);
   } finally {
     client.close();
+    await sim?.stop();
     await serve.stop();
   }
 });
