@@ -1,0 +1,132 @@
+'use strict';
+// Every example of the READMEs runs here against the stand-in, so the
+// README cannot drift from the code. The convention, for whoever adds one:
+//
+// - Each ```js block runs on its own in a fresh `node`, in a scratch folder
+//   where `require('irsdk-addon')` finds this package. A block that uses
+//   `irsdk` without requiring the package gets `const irsdk =
+//   require('irsdk-addon')` in front. A stand-in started by this test is
+//   publishing meanwhile.
+// - A block that ends by itself must exit with code 0 within RUN_MS. One
+//   still running then (a timer, a watcher) must not have failed; it is
+//   ended and passes. Output on stderr is allowed (a warning is an example
+//   too), an uncaught error is not: it exits with code 1.
+// - In ```sh blocks, lines that run this package's commands (`npx irsdk-…`)
+//   run one after another in the scratch folder, as `node bin/<command>.js`,
+//   for at most RUN_MS, then get Ctrl-C; each must exit 0. `irsdk-sim` lines
+//   run without the test's stand-in (they publish their own), the others
+//   with it. Lines that install, build or run the test suites are left out.
+// - A block that must not run (a fragment, Windows-only code) uses another
+//   info string, such as ```javascript.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const { irsdk, packageRoot } = require('./helpers');
+const { readmeExamples, exampleSource } = require('./readme-examples');
+const { startSimulator } = require('../../lib/sim/simulator');
+
+const RUN_MS = 4000;
+const POSIX = process.platform !== 'win32';
+
+// A scratch folder whose node_modules/irsdk-addon is this package.
+function scratchFolder(t) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-readme-'));
+  fs.mkdirSync(path.join(dir, 'node_modules'));
+  fs.symlinkSync(packageRoot, path.join(dir, 'node_modules', 'irsdk-addon'), 'junction');
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// Runs `args` in `cwd`; a process still running after RUN_MS gets `signal`.
+// Resolves to { code, signal, ended, stdout, stderr }, `ended` telling
+// whether it ended by itself.
+function run(args, cwd, signal = 'SIGKILL') {
+  return new Promise((resolve) => {
+    const child = spawn(process.execPath, args, { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.setEncoding('utf8').on('data', (text) => { stdout += text; });
+    child.stderr.setEncoding('utf8').on('data', (text) => { stderr += text; });
+    let ended = true;
+    const timer = setTimeout(() => { ended = false; child.kill(signal); }, RUN_MS);
+    // A process that ignores the signal is killed for good.
+    const last = setTimeout(() => child.kill('SIGKILL'), RUN_MS * 3);
+    child.on('close', (code, exitSignal) => {
+      clearTimeout(timer);
+      clearTimeout(last);
+      resolve({ code, signal: exitSignal, ended, stdout, stderr });
+    });
+  });
+}
+
+async function withStandIn(body) {
+  irsdk.stop();
+  const simulator = startSimulator({ cars: 24, replace: POSIX });
+  try {
+    return await body(simulator);
+  } finally {
+    simulator.stop();
+    await simulator.done;
+    irsdk.stop();
+  }
+}
+
+const examples = readmeExamples(['js', 'sh']).filter(({ blocks }) => blocks.length > 0);
+
+test('the README js examples run against the stand-in', { skip: examples.length === 0 && 'no README with examples here' }, async (t) => {
+  const dir = scratchFolder(t);
+  await withStandIn(async (simulator) => {
+    const names = simulator.race.field.map((entry) => entry.name);
+    for (const { name, blocks } of examples) {
+      for (const [i, block] of blocks.entries()) {
+        if (block.lang !== 'js') continue;
+        await t.test(`${name}:${block.line}`, async () => {
+          const file = path.join(dir, `example-${i}.js`);
+          fs.writeFileSync(file, exampleSource(block.code));
+          const result = await run([file], dir);
+          const output = `stdout:\n${result.stdout}\nstderr:\n${result.stderr}`;
+          if (result.ended) assert.equal(result.code, 0, output);
+          // The watcher example is the dashboard a user starts from: it
+          // must name the drivers it sees.
+          if (block.code.includes('createWatcher(')) {
+            assert.ok(names.some((driver) => result.stdout.includes(driver)), `no driver named\n${output}`);
+          }
+        });
+      }
+    }
+  });
+});
+
+// `npx irsdk-sim --cars 40` becomes `node <package>/bin/irsdk-sim.js --cars 40`.
+function commandLines(code) {
+  return code.split('\n')
+    .map((line) => line.replace(/\s+#.*$/, '').trim())
+    .filter((line) => /^npx irsdk-(sim|watch|record)\b/.test(line))
+    .map((line) => {
+      const [, command, ...args] = line.split(/\s+/);
+      return { line, command, args };
+    });
+}
+
+const shellLines = examples.flatMap(({ name, blocks }) => blocks
+  .filter((block) => block.lang === 'sh')
+  .flatMap((block) => commandLines(block.code).map((command) => ({ ...command, where: `${name}:${block.line}` }))));
+
+test('the README command lines run and stop on Ctrl-C', { skip: (!POSIX && 'Ctrl-C is POSIX-only here') || (shellLines.length === 0 && 'no command lines') }, async (t) => {
+  const dir = scratchFolder(t);
+  for (const { line, command, args, where } of shellLines) {
+    await t.test(`${where}: ${line}`, async () => {
+      const argv = [path.join(packageRoot, 'bin', `${command}.js`), ...args];
+      const result = command === 'irsdk-sim'
+        ? (irsdk.stop(), await run(argv, dir, 'SIGINT'))
+        : await withStandIn(() => run(argv, dir, 'SIGINT'));
+      assert.equal(result.code, 0, `exit ${result.code} (${result.signal})\nstdout:\n${result.stdout.slice(-2000)}\nstderr:\n${result.stderr}`);
+    });
+  }
+  irsdk.stop();
+  assert.equal(irsdk.getStatus().available, false, 'no command left a block behind');
+});
