@@ -130,3 +130,17 @@ test('the README command lines run and stop on Ctrl-C', { skip: (!POSIX && 'Ctrl
   irsdk.stop();
   assert.equal(irsdk.getStatus().available, false, 'no command left a block behind');
 });
+
+// The README's figures of the stand-in, against its catalogue.
+test('the README counts the stand-in\'s variables and per-car arrays as its catalogue has them', (t) => {
+  const readme = readmeExamples([]).find(({ name }) => name === 'README.md');
+  if (!readme) return t.skip('no repository README here');
+  const { catalogue, CAR_SLOTS } = require('../../lib/sim/catalogue');
+  const text = fs.readFileSync(readme.file, 'utf8').replace(/\s+/g, ' ');
+  const figures = /`irsdk-sim` publishes a stand-in block under the simulator's names: (\d+) variables of all six types \(the nineteen of `getSnapshot` among them, (\d+) per-car arrays of (\d+)\)/.exec(text);
+  assert.ok(figures, 'the README describes the stand-in\'s catalogue');
+  const [, variables, arrays, slots] = figures.map(Number);
+  assert.equal(variables, catalogue.length, 'variables');
+  assert.equal(arrays, catalogue.filter((v) => v.count === CAR_SLOTS).length, 'per-car arrays');
+  assert.equal(slots, CAR_SLOTS);
+});
