@@ -12,10 +12,7 @@ const { StringDecoder } = require('node:string_decoder');
 const FORMAT = 'irsdk-telemetry-recording';
 const VERSION = 1;
 
-const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
-const SCALAR_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp', 'TrackTemp', 'WindVel', 'WindDir', 'Skies'];
-const ARRAY_VALUES = ['CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime', 'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition'];
-const SNAPSHOT_NAMES = [...CAR_VALUES, ...SCALAR_VALUES, ...ARRAY_VALUES];
+const { SNAPSHOT_NAMES, CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('./snapshot-names');
 const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double', 'unknown'];
 const TEXT_WIDTHS = { name: 32, description: 64, unit: 32 };
 // Bounds that keep a hostile catalogue from asking for a block of any size.
@@ -105,11 +102,11 @@ function decodeData(file, line, data) {
       const value = decodeNumber(raw);
       if (value !== null && typeof value !== 'number') fail(file, line, `${name} is not a number or null`);
       out[name] = value;
-    } else if (SCALAR_VALUES.includes(name)) {
+    } else if (SESSION_VALUES.includes(name)) {
       const value = decodeNumber(raw);
       if (typeof value !== 'number') fail(file, line, `${name} is not a number`);
       out[name] = value;
-    } else if (ARRAY_VALUES.includes(name)) {
+    } else if (PER_CAR_ARRAYS.includes(name)) {
       if (!Array.isArray(raw)) fail(file, line, `${name} is not an array`);
       out[name] = raw.map((element) => {
         const value = decodeNumber(element);

@@ -41,13 +41,6 @@ function runIsolated(source, { timeout = 20000 } = {}) {
   return JSON.parse(lines[lines.length - 1]);
 }
 
-// The nineteen names a snapshot reads, in order.
-const SNAPSHOT_NAMES = [
-  'Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel',
-  'SessionTime', 'SessionLapsTotal', 'SessionState',
-  'AirTemp', 'TrackTemp', 'WindVel', 'WindDir', 'Skies',
-  'CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime',
-  'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition',
-];
+const { SNAPSHOT_NAMES } = require('../../lib/snapshot-names.js');
 
 module.exports = { irsdk, publisher, withBlock, runIsolated, SNAPSHOT_NAMES, packageRoot };

@@ -5,12 +5,7 @@
 const assert = require('node:assert/strict');
 const { planBlock } = require('../../lib/block-layout');
 
-const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
-const SESSION_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp',
-  'TrackTemp', 'WindVel', 'WindDir', 'Skies'];
-const PER_CAR_ARRAYS = ['CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime',
-  'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition'];
-const SNAPSHOT_NAMES = [...CAR_VALUES, ...SESSION_VALUES, ...PER_CAR_ARRAYS];
+const { SNAPSHOT_NAMES, CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names');
 const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double', 'unknown'];
 
 const BUFFERS = 4;
