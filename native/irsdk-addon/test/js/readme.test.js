@@ -32,11 +32,13 @@ const { startSimulator } = require('../../lib/sim/simulator');
 const RUN_MS = 4000;
 const POSIX = process.platform !== 'win32';
 
-// A scratch folder whose node_modules/irsdk-addon is this package.
+// A scratch folder whose node_modules/irsdk-addon hands over this package
+// (a forwarding module rather than a link, which Windows may not allow).
 function scratchFolder(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-readme-'));
-  fs.mkdirSync(path.join(dir, 'node_modules'));
-  fs.symlinkSync(packageRoot, path.join(dir, 'node_modules', 'irsdk-addon'), 'junction');
+  const installed = path.join(dir, 'node_modules', 'irsdk-addon');
+  fs.mkdirSync(installed, { recursive: true });
+  fs.writeFileSync(path.join(installed, 'index.js'), `module.exports = require(${JSON.stringify(packageRoot)});\n`);
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   return dir;
 }
