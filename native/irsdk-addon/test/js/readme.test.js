@@ -11,6 +11,8 @@
 //   still running then (a timer, a watcher) must not have failed; it is
 //   ended and passes. Output on stderr is allowed (a warning is an example
 //   too), an uncaught error is not: it exits with code 1.
+// - A block that calls createWatcher( is the dashboard a user starts from:
+//   what it prints must name a driver of the stand-in.
 // - In ```sh blocks, lines that run this package's commands (`npx irsdk-…`)
 //   run one after another in the scratch folder, as `node bin/<command>.js`,
 //   for at most RUN_MS, then get Ctrl-C; each must exit 0. `irsdk-sim` lines
@@ -29,7 +31,7 @@ const { irsdk, packageRoot } = require('./helpers');
 const { readmeExamples, exampleSource } = require('./readme-examples');
 const { startSimulator } = require('../../lib/sim/simulator');
 
-const RUN_MS = 4000;
+const RUN_MS = 3000;
 const POSIX = process.platform !== 'win32';
 
 // A scratch folder whose node_modules/irsdk-addon hands over this package
@@ -92,8 +94,6 @@ test('the README js examples run against the stand-in', { skip: examples.length 
           const result = await run([file], dir);
           const output = `stdout:\n${result.stdout}\nstderr:\n${result.stderr}`;
           if (result.ended) assert.equal(result.code, 0, output);
-          // The watcher example is the dashboard a user starts from: it
-          // must name the drivers it sees.
           if (block.code.includes('createWatcher(')) {
             assert.ok(names.some((driver) => result.stdout.includes(driver)), `no driver named\n${output}`);
           }
@@ -123,9 +123,9 @@ test('the README command lines run and stop on Ctrl-C', { skip: (!POSIX && 'Ctrl
   for (const { line, command, args, where } of shellLines) {
     await t.test(`${where}: ${line}`, async () => {
       const argv = [path.join(packageRoot, 'bin', `${command}.js`), ...args];
-      const result = command === 'irsdk-sim'
-        ? (irsdk.stop(), await run(argv, dir, 'SIGINT'))
-        : await withStandIn(() => run(argv, dir, 'SIGINT'));
+      const publishes = command === 'irsdk-sim';
+      irsdk.stop();
+      const result = publishes ? await run(argv, dir, 'SIGINT') : await withStandIn(() => run(argv, dir, 'SIGINT'));
       assert.equal(result.code, 0, `exit ${result.code} (${result.signal})\nstdout:\n${result.stdout.slice(-2000)}\nstderr:\n${result.stderr}`);
     });
   }
