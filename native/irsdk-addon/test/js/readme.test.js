@@ -18,6 +18,8 @@
 //   for at most RUN_MS, then get Ctrl-C; each must exit 0. `irsdk-sim` lines
 //   run without the test's stand-in (they publish their own), the others
 //   with it. Lines that install, build or run the test suites are left out.
+// - Every ```js and ```ts block also type-checks with `tsc --strict`
+//   (types.test.js); ```ts blocks only type-check.
 // - A block that must not run (a fragment, Windows-only code) uses another
 //   info string, such as ```javascript.
 const test = require('node:test');
