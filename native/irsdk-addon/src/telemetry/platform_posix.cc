@@ -1,11 +1,19 @@
 // POSIX stand-in for the simulator's named objects: the file mapping is a
 // shared-memory object, the data-valid event a named semaphore.
+//
+// Every local user may create names in the shared-memory namespace, so the
+// name may hold anything: a FIFO (opening it would block, inside the
+// module's lock), a link, another user's object (which that user can
+// truncate under our view: SIGBUS), or a sparse object whose holes a full
+// tmpfs cannot back (SIGBUS on a read). Only a whole regular object that
+// the reading user owns and no one else may write is taken for the block.
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <new>
 
 #include "platform.h"
@@ -20,6 +28,40 @@ struct PosixHandle {
   sem_t* semaphore = nullptr;
 };
 
+#if defined(__linux__)
+// glibc's shm_open is open() on /dev/shm/NAME with O_NOFOLLOW and
+// O_CLOEXEC; opening the path directly adds O_NONBLOCK, which shm_open
+// cannot take, so a FIFO at the name opens at once instead of waiting for a
+// writer. O_NOCTTY keeps a terminal device from becoming ours.
+int openMappingObject() {
+  char path[sizeof("/dev/shm") + sizeof(kPosixMappingName)];
+  snprintf(path, sizeof(path), "/dev/shm%s", kPosixMappingName);
+  return open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+#else
+// Elsewhere the namespace holds shared-memory objects only (no FIFOs, no
+// links), and shm_open is the only way in.
+int openMappingObject() { return shm_open(kPosixMappingName, O_RDONLY, 0); }
+#endif
+
+bool ownedByReaderAlone(const struct stat& status) {
+  return S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// A publisher of this block writes every byte; an object with fewer bytes
+// allocated than its length has holes, which a full tmpfs cannot back.
+// Systems whose shared memory is not a tmpfs report no blocks at all.
+bool fullyAllocated(const struct stat& status) {
+#if defined(__linux__)
+  return static_cast<unsigned long long>(status.st_blocks) * 512 >=
+         static_cast<unsigned long long>(status.st_size);
+#else
+  (void)status;
+  return true;
+#endif
+}
+
 }  // namespace
 
 Handle openEvent() {
@@ -31,8 +73,13 @@ Handle openEvent() {
 }
 
 Handle openFileMapping() {
-  int descriptor = shm_open(kPosixMappingName, O_RDONLY, 0);
+  int descriptor = openMappingObject();
   if (descriptor < 0) return nullptr;
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !ownedByReaderAlone(status)) {
+    close(descriptor);
+    return nullptr;
+  }
   auto* handle = new (std::nothrow) PosixHandle{descriptor, nullptr};
   if (handle == nullptr) close(descriptor);
   return handle;
@@ -42,7 +89,7 @@ BlockView mapViewOfFile(Handle mapping) {
   auto* handle = static_cast<PosixHandle*>(mapping);
   struct stat status;
   if (handle == nullptr || fstat(handle->descriptor, &status) != 0 ||
-      status.st_size <= 0)
+      status.st_size <= 0 || !fullyAllocated(status))
     return {};
   size_t size = static_cast<size_t>(status.st_size);
   void* base = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle->descriptor, 0);

@@ -11,8 +11,8 @@
 //   still running then (a timer, a watcher) must not have failed; it is
 //   ended and passes. Output on stderr is allowed (a warning is an example
 //   too), an uncaught error is not: it exits with code 1.
-// - A block that calls createWatcher( is the dashboard a user starts from:
-//   what it prints must name a driver of the stand-in.
+// - A block that reads `DriverInfo` (the watcher example, the dashboard a
+//   user starts from) must print a driver's or team's name of the stand-in.
 // - In ```sh blocks, lines that run this package's commands (`npx irsdk-…`)
 //   run one after another in the scratch folder, as `node bin/<command>.js`,
 //   for at most RUN_MS, then get Ctrl-C; each must exit 0. `irsdk-sim` lines
@@ -86,7 +86,7 @@ const examples = readmeExamples(['js', 'sh']).filter(({ blocks }) => blocks.leng
 test('the README js examples run against the stand-in', { skip: examples.length === 0 && 'no README with examples here' }, async (t) => {
   const dir = scratchFolder(t);
   await withStandIn(async (simulator) => {
-    const names = simulator.race.field.map((entry) => entry.name);
+    const names = simulator.race.field.flatMap((entry) => [entry.name, entry.team]);
     for (const { name, blocks } of examples) {
       for (const [i, block] of blocks.entries()) {
         if (block.lang !== 'js') continue;
@@ -96,8 +96,8 @@ test('the README js examples run against the stand-in', { skip: examples.length 
           const result = await run([file], dir);
           const output = `stdout:\n${result.stdout}\nstderr:\n${result.stderr}`;
           if (result.ended) assert.equal(result.code, 0, output);
-          if (block.code.includes('createWatcher(')) {
-            assert.ok(names.some((driver) => result.stdout.includes(driver)), `no driver named\n${output}`);
+          if (block.code.includes('DriverInfo')) {
+            assert.ok(names.some((driver) => result.stdout.includes(driver)), `names no driver or team\n${output}`);
           }
         });
       }

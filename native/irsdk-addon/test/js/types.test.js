@@ -23,6 +23,9 @@ test('the type declarations check a typical use', { skip }, () => {
 
 // Each js and ts example of the READMEs is a file of its own, checked with
 // `tsc --strict` against index.d.ts as `require('irsdk-addon')` finds it.
+// JavaScript cannot annotate, so js examples are held to every strict
+// check but noImplicitAny (`let layout = null` is fine there; reading a
+// value that may be null or undefined is not).
 test('the README examples type-check with --strict', { skip }, (t) => {
   const examples = readmeExamples(['js', 'ts']).filter(({ blocks }) => blocks.length > 0);
   if (examples.length === 0) return t.skip('no README with examples here');
@@ -34,17 +37,21 @@ test('the README examples type-check with --strict', { skip }, (t) => {
     fs.writeFileSync(path.join(dir, file), exampleSource(block.code));
     origins.set(file, `${name}:${block.line}`);
   }));
-  fs.writeFileSync(path.join(dir, 'tsconfig.json'), JSON.stringify({
-    compilerOptions: {
-      strict: true, noEmit: true, allowJs: true, checkJs: true, module: 'commonjs', moduleResolution: 'node',
-      target: 'es2022', moduleDetection: 'force', types: ['node'],
-      typeRoots: [path.join(packageRoot, 'node_modules', '@types')],
-      baseUrl: dir, paths: { 'irsdk-addon': [path.join(packageRoot, 'index.d.ts')] },
-    },
-    include: ['*.js', '*.ts'],
-  }));
-  const result = runTsc(dir);
-  // Name each failing example by its README and line.
-  const report = (result.stdout + result.stderr).replace(/readme\d+-block\d+\.(js|ts)/g, (file) => `${file} (${origins.get(file)})`);
-  assert.equal(result.status, 0, report);
+  for (const lang of ['js', 'ts']) {
+    if (![...origins.keys()].some((file) => file.endsWith(`.${lang}`))) continue;
+    const project = path.join(dir, `tsconfig.${lang}.json`);
+    fs.writeFileSync(project, JSON.stringify({
+      compilerOptions: {
+        strict: true, noImplicitAny: lang === 'ts', noEmit: true, allowJs: true, checkJs: true,
+        module: 'commonjs', moduleResolution: 'node', target: 'es2022', moduleDetection: 'force', types: ['node'],
+        typeRoots: [path.join(packageRoot, 'node_modules', '@types')],
+        baseUrl: dir, paths: { 'irsdk-addon': [path.join(packageRoot, 'index.d.ts')] },
+      },
+      include: [`*.${lang}`],
+    }));
+    const result = runTsc(project);
+    // Name each failing example by its README and line.
+    const report = (result.stdout + result.stderr).replace(/\S*(readme\d+-block\d+\.(js|ts))/g, (_, file) => `${origins.get(file)} (${file})`);
+    assert.equal(result.status, 0, report);
+  }
 });
