@@ -6,7 +6,7 @@
 // foreign one is refused before anything is published.
 
 const { scanRecording, readRecording, SNAPSHOT_NAMES } = require('../recording');
-const { openLiveBlock, BUFFERS } = require('./live-block');
+const { openLiveBlock, BUFFERS } = require('./block-writer');
 const { TYPE_CODES, planBlock } = require('../block-layout');
 
 const UNKNOWN_TYPE = 6;

@@ -5,7 +5,7 @@ const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 
 const irsdk = require('../../index.js');
-const publisher = require('../../lib/publisher.js');
+const publisher = require('../../lib/sim/publisher.js');
 
 const packageRoot = path.join(__dirname, '..', '..');
 
@@ -28,7 +28,7 @@ async function withBlock(description, body, options = {}) {
 function runIsolated(source, { timeout = 20000 } = {}) {
   const prelude =
     `const irsdk = require(${JSON.stringify(path.join(packageRoot, 'index.js'))});\n` +
-    `const publisher = require(${JSON.stringify(path.join(packageRoot, 'lib', 'publisher.js'))});\n`;
+    `const publisher = require(${JSON.stringify(path.join(packageRoot, 'lib', 'sim', 'publisher.js'))});\n`;
   const child = spawnSync(process.execPath, ['-e', prelude + source], {
     encoding: 'utf8',
     timeout,

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { irsdk, SNAPSHOT_NAMES } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
-const { renderView, driversOf, fit } = require('../../lib/watch/view');
+const { renderView, driversOf, fit } = require('../../lib/cli/watch-view');
 const stringWidth = require('string-width');
 const { parseSessionInfo } = require('../../lib/session-info');
 

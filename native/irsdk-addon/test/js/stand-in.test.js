@@ -8,7 +8,7 @@ const { irsdk } = require('./helpers');
 const { createRace, stepRace, STATE, GEAR_RATIOS } = require('../../lib/sim/race');
 const { catalogue, catalogueValues } = require('../../lib/sim/catalogue');
 const { sessionText, CAMERA_GROUPS } = require('../../lib/sim/session-text');
-const { openLiveBlock } = require('../../lib/sim/live-block');
+const { openLiveBlock } = require('../../lib/sim/block-writer');
 const { parseSessionInfo } = require('../../lib/session-info');
 const { HEADER_SIZE, DESCRIPTOR_SIZE } = require('../../lib/block-layout');
 
