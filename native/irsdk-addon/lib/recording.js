@@ -24,7 +24,7 @@ const MAX_BATCH_FRAMES = 10000;
 // The bytes one batch inflates to, so a small line cannot ask for gigabytes.
 const MAX_BATCH_BYTES = 64 * 1024 * 1024;
 
-const { SNAPSHOT_NAMES, CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('./snapshot-names');
+const { CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('./snapshot-names');
 const TYPE_NAMES = [...BLOCK_TYPE_NAMES, 'unknown'];
 const TEXT_WIDTHS = { name: 32, description: 64, unit: 32 };
 // Bounds that keep a hostile file from asking for a block of any size or
@@ -514,6 +514,6 @@ async function scanRecording(file) {
 }
 
 module.exports = {
-  FORMAT, VERSION, SNAPSHOT_NAMES, RecordingError, RECORDING_ERRORS, MAX_LINE_BYTES, MAX_TIME_MS,
+  FORMAT, VERSION, RecordingError, RECORDING_ERRORS, MAX_LINE_BYTES, MAX_TIME_MS,
   createRecordingWriter, readRecording, scanRecording, encodeData, catalogueRecord,
 };

@@ -41,6 +41,6 @@ function runIsolated(source, { timeout = 20000 } = {}) {
   return JSON.parse(lines[lines.length - 1]);
 }
 
-const { SNAPSHOT_NAMES } = require('../../lib/snapshot-names.js');
+const { SNAPSHOT_NAMES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names.js');
 
-module.exports = { irsdk, publisher, withBlock, runIsolated, SNAPSHOT_NAMES, packageRoot };
+module.exports = { irsdk, publisher, withBlock, runIsolated, SNAPSHOT_NAMES, PER_CAR_ARRAYS, packageRoot };

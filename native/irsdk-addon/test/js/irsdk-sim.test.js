@@ -6,11 +6,10 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 
-const { irsdk, publisher, withBlock, SNAPSHOT_NAMES } = require('./helpers');
+const { irsdk, publisher, withBlock, SNAPSHOT_NAMES, PER_CAR_ARRAYS } = require('./helpers');
 const { startCommand, runCommand, waitFor, delay, commandPath } = require('./processes');
 
 const POSIX = process.platform !== 'win32';
-const PER_CAR = SNAPSHOT_NAMES.slice(13);
 
 function assertPositions(positions, cars) {
   const taken = positions.filter((position) => position > 0).sort((a, b) => a - b);
@@ -34,7 +33,7 @@ test('irsdk-sim publishes a moving block that the module reads and that goes whe
 
   const first = irsdk.getSnapshot().data;
   assert.deepEqual(Object.keys(first), SNAPSHOT_NAMES);
-  for (const name of PER_CAR) assert.equal(first[name].length, 64, name);
+  for (const name of PER_CAR_ARRAYS) assert.equal(first[name].length, 64, name);
   assertPositions(first.CarIdxPosition, 30);
   const text = irsdk.getSessionInfo();
   assert.match(text, /^---\n/);
