@@ -14,14 +14,15 @@
 const fs = require('node:fs');
 const zlib = require('node:zlib');
 const { LIMITS, TYPE_CODES, TYPE_NAMES: BLOCK_TYPE_NAMES, TYPE_WIDTHS } = require('./block-layout');
-const { createFrameEncoder, createFrameDecoder, inflateBatch } = require('./frame-codec');
+const { createFrameEncoder, createFrameDecoder, decompressBatch } = require('./frame-codec');
 
 const FORMAT = 'irsdk-telemetry-recording';
 const VERSION = 2;
 // Frames per batch: about a second at the simulator's rate.
 const BATCH_FRAMES = 60;
 const MAX_BATCH_FRAMES = 10000;
-// The bytes one batch inflates to, so a small line cannot ask for gigabytes.
+// The bytes one batch decompresses to, so a small line cannot ask for
+// gigabytes.
 const MAX_BATCH_BYTES = 64 * 1024 * 1024;
 
 const { CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('./snapshot-names');
@@ -274,7 +275,7 @@ function checkLayout(file, line, record, previousTime) {
   };
 }
 
-// A batch of frames: its times and ticks, checked, and its data inflated
+// A batch of frames: its times and ticks, checked, and its data decompressed
 // to check its size (and, with `decoder`, decoded into frames).
 function checkFrames(file, line, record, previousTime, layout, decoder) {
   const { t, times, ticks, data } = record;
@@ -290,11 +291,11 @@ function checkFrames(file, line, record, previousTime, layout, decoder) {
     fail(file, line, 'frames without a tick for each time');
   }
   if (typeof data !== 'string') fail(file, line, 'frames without data');
-  if (times.length * layout.bufferLength > MAX_BATCH_BYTES) fail(file, line, `frames that inflate to more than ${MAX_BATCH_BYTES} bytes`);
+  if (times.length * layout.bufferLength > MAX_BATCH_BYTES) fail(file, line, `frames that decompress to more than ${MAX_BATCH_BYTES} bytes`);
   const bytes = Buffer.from(data, 'base64');
   try {
     if (!decoder) {
-      inflateBatch(layout, times.length, bytes);
+      decompressBatch(layout, times.length, bytes);
       return [{ type: 'frames', t, times, ticks, count: times.length }];
     }
     const frames = decoder.decode(times.length, bytes);
@@ -403,7 +404,7 @@ function lineSplitter(file) {
 // { type: 'cut', line }. Both versions go through the same line splitter
 // and limits. Version 2 frames come one by one as { type: 'frame', t, tick,
 // bytes }, or, with `frames: 'check'`, a batch at a time as { type:
-// 'frames', t, times, ticks, count }, inflated but not decoded.
+// 'frames', t, times, ticks, count }, decompressed but not decoded.
 async function* readRecording(file, { frames = 'decode' } = {}) {
   const input = await openText(file);
   const lines = lineSplitter(file);

@@ -83,13 +83,14 @@ function bufferPlayer(summary, { replace }) {
   });
   let connected = summary.firstStatus ?? true;
   let started = false;
+  // A new table is laid out just before its first frame is copied in, so
+  // that readers do not meet its empty buffers while the replay waits.
+  let next = null;
   return {
     block,
-    gap: (previous, frame) => tickGap(previous, frame, current.tickRate),
+    gap: (previous, frame) => tickGap(previous, frame, (next ?? current).tickRate),
     catalogue(layout) {
-      if (sameLayout(layout, current)) return;
-      current = layout;
-      block.relayout(describe(layout));
+      next = sameLayout(layout, current) ? null : layout;
     },
     session: (record) => block.setSessionInfo(record.text, record.version ?? undefined),
     status(record) {
@@ -97,6 +98,11 @@ function bufferPlayer(summary, { replace }) {
       if (started) block.setConnected(connected);
     },
     frame(record) {
+      if (next !== null) {
+        block.relayout({ ...describe(next), frame: record.bytes });
+        current = next;
+        next = null;
+      }
       block.writeFrameBytes(record.bytes);
       if (!started) block.setConnected(connected);
       started = true;

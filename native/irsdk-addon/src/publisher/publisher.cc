@@ -57,9 +57,8 @@ void withdrawBytes() {
 
 Napi::Value exposeBytes(Napi::Env env) {
   Napi::ArrayBuffer bytes =
-      block.size == 0
-          ? Napi::ArrayBuffer::New(env, 0)
-          : Napi::ArrayBuffer::New(env, block.base, block.size);
+      block.size == 0 ? Napi::ArrayBuffer::New(env, 0)
+                      : Napi::ArrayBuffer::New(env, block.base, block.size);
   exposedBytes = Napi::Reference<Napi::ArrayBuffer>::New(bytes, 0);
   return bytes;
 }

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "../telemetry/platform.h"
 #include "shared_block.h"
@@ -63,10 +63,11 @@ bool allocate(int descriptor, size_t size, Failure& failure) {
   int result = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
   if (result == 0) return true;
   errno = result;
-  failure = result == ENOSPC
-                ? Failure{kNoSpace, "not enough free shared memory for a block of " +
-                                        std::to_string(size) + " bytes"}
-                : systemFailure("posix_fallocate");
+  failure =
+      result == ENOSPC
+          ? Failure{kNoSpace, "not enough free shared memory for a block of " +
+                                  std::to_string(size) + " bytes"}
+          : systemFailure("posix_fallocate");
   return false;
 }
 #else
@@ -82,6 +83,53 @@ bool allocate(int descriptor, size_t size, Failure& failure) {
   return false;
 }
 #endif
+
+int descriptorOf(const SharedBlock& block) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(block.handle));
+}
+
+bool mapDescriptor(int descriptor, size_t size, SharedBlock& block,
+                   Failure& failure) {
+  void* base =
+      mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
+  if (base == MAP_FAILED) {
+    failure = systemFailure("mmap");
+    return false;
+  }
+  block.base = static_cast<unsigned char*>(base);
+  return true;
+}
+
+Failure unknownOwner(const char* what, const char* name) {
+  return {kExists, std::string("a ") + what + " already exists (" + name +
+                       ") and no running publisher owns it"};
+}
+
+// A new object at the free name, allocated in full and mapped.
+bool createObject(size_t size, SharedBlock& block, Failure& failure) {
+  int descriptor =
+      openNamed(kPosixMappingName, O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (descriptor < 0) {
+    failure = errno == EEXIST
+                  ? unknownOwner("telemetry block", kPosixMappingName)
+                  : systemFailure("shm_open");
+    return false;
+  }
+  if (roomFor(size, failure) && allocate(descriptor, size, failure) &&
+      (size == 0 || mapDescriptor(descriptor, size, block, failure))) {
+    block.size = size;
+    block.handle = reinterpret_cast<void*>(static_cast<intptr_t>(descriptor));
+    return true;
+  }
+  close(descriptor);
+  shm_unlink(kPosixMappingName);
+  return false;
+}
+
+}  // namespace
+
+#if defined(__linux__)
+namespace {
 
 bool ownedByUsAlone(int descriptor, struct stat& status) {
   return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
@@ -106,46 +154,6 @@ std::string ownerProcess(int descriptor) {
   ssize_t length = pread(descriptor, text, sizeof(text) - 1, 0);
   long pid = length > 0 ? strtol(text, nullptr, 10) : 0;
   return pid > 0 ? "process " + std::to_string(pid) : "another process";
-}
-
-int descriptorOf(const SharedBlock& block) {
-  return static_cast<int>(reinterpret_cast<intptr_t>(block.handle));
-}
-
-bool mapDescriptor(int descriptor, size_t size, SharedBlock& block,
-                   Failure& failure) {
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED,
-                    descriptor, 0);
-  if (base == MAP_FAILED) {
-    failure = systemFailure("mmap");
-    return false;
-  }
-  block.base = static_cast<unsigned char*>(base);
-  return true;
-}
-
-Failure unknownOwner(const char* what, const char* name) {
-  return {kExists, std::string("a ") + what + " already exists (" + name +
-                       ") and no running publisher owns it"};
-}
-
-// A new object at the free name, allocated in full and mapped.
-bool createObject(size_t size, SharedBlock& block, Failure& failure) {
-  int descriptor = openNamed(kPosixMappingName, O_RDWR | O_CREAT | O_EXCL, 0600);
-  if (descriptor < 0) {
-    failure = errno == EEXIST ? unknownOwner("telemetry block", kPosixMappingName)
-                              : systemFailure("shm_open");
-    return false;
-  }
-  if (roomFor(size, failure) && allocate(descriptor, size, failure) &&
-      (size == 0 || mapDescriptor(descriptor, size, block, failure))) {
-    block.size = size;
-    block.handle = reinterpret_cast<void*>(static_cast<intptr_t>(descriptor));
-    return true;
-  }
-  close(descriptor);
-  shm_unlink(kPosixMappingName);
-  return false;
 }
 
 }  // namespace
@@ -184,8 +192,10 @@ bool takeOwnership(Ownership& owner, Failure& failure) {
       continue;
     }
     char pid[24];
-    int length = snprintf(pid, sizeof(pid), "%ld\n", static_cast<long>(getpid()));
-    if (ftruncate(descriptor, 0) != 0 || pwrite(descriptor, pid, length, 0) != length) {
+    int length =
+        snprintf(pid, sizeof(pid), "%ld\n", static_cast<long>(getpid()));
+    if (ftruncate(descriptor, 0) != 0 ||
+        pwrite(descriptor, pid, length, 0) != length) {
       failure = systemFailure("writing the owner file");
       close(descriptor);
       return false;
@@ -197,11 +207,21 @@ bool takeOwnership(Ownership& owner, Failure& failure) {
   return false;
 }
 
+#else
+// Shared-memory objects elsewhere take no file locks: the owner cannot be
+// told, and objects left at the names are replaced only with `replace`.
+bool takeOwnership(Ownership& owner, Failure&) {
+  owner = {true, false, -1};
+  return true;
+}
+#endif
+
 void releaseOwnership(Ownership& owner) {
-  if (!owner.held) return;
-  // Removed while still locked, so no one can claim the old file.
-  shm_unlink(kOwnerName);
-  close(owner.lock);
+  if (owner.lock >= 0) {
+    // Removed while still locked, so no one can claim the old file.
+    shm_unlink(kOwnerName);
+    close(owner.lock);
+  }
   owner = {};
 }
 

@@ -85,8 +85,9 @@ bool createEvent(bool, const Ownership&, void*& handle, Failure& failure) {
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(event);
-    failure = {kInUse,
-               "the data-valid event already exists and a running process holds it"};
+    failure = {
+        kInUse,
+        "the data-valid event already exists and a running process holds it"};
     return false;
   }
   handle = event;

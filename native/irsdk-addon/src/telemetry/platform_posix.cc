@@ -44,22 +44,25 @@ int openMappingObject() {
 int openMappingObject() { return shm_open(kPosixMappingName, O_RDONLY, 0); }
 #endif
 
-bool ownedByReaderAlone(const struct stat& status) {
-  return S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
+#if defined(__linux__)
+bool regularFile(const struct stat& status) { return S_ISREG(status.st_mode); }
 
 // A publisher of this block writes every byte; an object with fewer bytes
 // allocated than its length has holes, which a full tmpfs cannot back.
-// Systems whose shared memory is not a tmpfs report no blocks at all.
 bool fullyAllocated(const struct stat& status) {
-#if defined(__linux__)
   return static_cast<unsigned long long>(status.st_blocks) * 512 >=
          static_cast<unsigned long long>(status.st_size);
+}
 #else
-  (void)status;
-  return true;
+// Shared-memory objects elsewhere are no files: they report no file type
+// and no allocated blocks, and their memory is not a tmpfs's.
+bool regularFile(const struct stat&) { return true; }
+bool fullyAllocated(const struct stat&) { return true; }
 #endif
+
+bool ownedByReaderAlone(const struct stat& status) {
+  return regularFile(status) && status.st_uid == geteuid() &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 }  // namespace
@@ -92,7 +95,8 @@ BlockView mapViewOfFile(Handle mapping) {
       status.st_size <= 0 || !fullyAllocated(status))
     return {};
   size_t size = static_cast<size_t>(status.st_size);
-  void* base = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle->descriptor, 0);
+  void* base =
+      mmap(nullptr, size, PROT_READ, MAP_SHARED, handle->descriptor, 0);
   if (base == MAP_FAILED) return {};
   return {static_cast<const unsigned char*>(base), size};
 }

@@ -9,11 +9,12 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const { irsdk } = require('./helpers');
-const { startCommand, runCommand, waitFor } = require('./processes');
+const { startCommand, runCommand, waitFor, commandPath } = require('./processes');
 const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT, MAX_LINE_BYTES } = require('../../lib/recording');
 const { createFrameEncoder } = require('../../lib/frame-codec');
-const { startReplay } = require('../../lib/sim/replay');
+const { startReplay, tickGap } = require('../../lib/sim/replay');
 const { createStandInFrames } = require('../../lib/sim/frames');
+const { openLiveBlock } = require('../../lib/sim/block-writer');
 
 const POSIX = process.platform !== 'win32';
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-recording-'));
@@ -108,6 +109,52 @@ test('a recording of the stand-in replays every variable bit for bit', async (t)
 const entry = (name, type, count = 1) => ({ name, description: `${name} here`, unit: '', count, type });
 const filled = (value) => Array(64).fill(value);
 
+test('the recorder writes the layout again when the table changes, and each frame by its own', async (t) => {
+  irsdk.stop();
+  const first = [{ name: 'SessionTime', type: 'double' }, { name: 'Speed', type: 'float' }];
+  const second = [{ name: 'SessionTime', type: 'double' }, { name: 'Gear', type: 'int' }, { name: 'Speed', type: 'float' }];
+  const block = openLiveBlock({ variables: first, sessionInfo: 'A: 1\n', sessionCapacity: 64, size: 64 * 1024, replace: POSIX });
+  t.after(() => block.close());
+  let time = 0;
+  let change = false;
+  let changed = false;
+  // The table changes between two frames, as the simulator changes it.
+  const timer = setInterval(() => {
+    time += 1 / 60;
+    if (change && !changed) {
+      block.relayout({ variables: second, values: [time, 3, 20] });
+      changed = true;
+    }
+    block.writeFrame(changed ? [time, 3, 20] : [time, 10]);
+  }, 1000 / 60);
+  t.after(() => clearInterval(timer));
+  const file = tempFile();
+  const recorder = startCommand('irsdk-record', ['--out', file, '--duration', '1.5', '--quiet']);
+  await waitFor(() => fs.existsSync(file), { what: 'the recording to begin' });
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  change = true;
+  const { code, stderr } = await recorder.exited;
+  assert.equal(code, 0, stderr);
+
+  const records = await readAll(file);
+  const catalogues = records.filter((record) => record.type === 'catalogue');
+  assert.deepEqual(catalogues.map((c) => c.variables.map((v) => v.name)), [['SessionTime', 'Speed'], ['SessionTime', 'Gear', 'Speed']]);
+  let layout = null;
+  const decoded = [];
+  for (const record of records) {
+    if (record.type === 'catalogue') layout = record;
+    if (record.type === 'frame') decoded.push(irsdk.decodeFrame(layout, record.bytes));
+  }
+  const before = decoded.filter((values) => !('Gear' in values));
+  const after = decoded.filter((values) => 'Gear' in values);
+  assert.ok(before.length > 10 && after.length > 10, `${before.length} frames before the change, ${after.length} after`);
+  assert.equal(decoded.indexOf(after[0]), before.length, 'the old layout ends where the new begins');
+  assert.ok(before.every((values) => values.Speed === 10));
+  assert.ok(after.every((values) => values.Speed === 20 && values.Gear === 3));
+  const times = decoded.map((values) => values.SessionTime);
+  times.slice(1).forEach((time, i) => assert.ok(time > times[i], 'each frame once, in order'));
+});
+
 test('a table that changes mid-recording replays with each layout, buffer and session counter as recorded', async () => {
   const standIn = createStandInFrames({ cars: 8 });
   const other = {
@@ -158,6 +205,23 @@ test('a table that changes mid-recording replays with each layout, buffer and se
     layoutIds.add(read.layoutId);
   });
   assert.ok(layoutIds.size >= 2, 'the layout id changed with the table');
+});
+
+test('a replay paces recorded buffers by their ticks, by the recorder\'s clock where the ticks jump', () => {
+  const at = (t, tick) => ({ t, tick });
+  const cases = [
+    [at(0, 10), at(17, 11), 60, 1000 / 60],
+    [at(0, 10), at(40, 12), 60, 2000 / 60], // a frame the recorder missed
+    [at(0, 10), at(35, 11), 30, 1000 / 30],
+    [at(100, 10), at(600, 900), 60, 500], // a new simulator: ticks jumped
+    [at(100, 10), at(140, 5), 60, 40], // ticks went back
+    [at(100, 10), at(140, 10), 60, 40],
+    [at(100, 10), at(140, 11), 0, 40], // no tick rate
+    [at(100, 10), at(90, 5), 60, 0],
+  ];
+  for (const [previous, frame, tickRate, expected] of cases) {
+    assert.equal(tickGap(previous, frame, tickRate), expected, JSON.stringify({ previous, frame, tickRate }));
+  }
 });
 
 // Lines of a recording, gzip-compressed as the recorder writes them.
@@ -256,7 +320,7 @@ const V2_CASES = [
   ['v2 entry outside the buffer', v2({ ...V2_LAYOUT, variables: [{ ...V2_LAYOUT.variables[0], offset: 1 }] }, v2Frames), /line 2: catalogue entry 0 lies outside the buffer/],
   ['v2 buffer too long', v2({ ...V2_LAYOUT, bufferLength: 2 ** 31 }, v2Frames), /line 2: the buffer length is not a number of bytes/],
   ['v2 no tick rate', v2({ ...V2_LAYOUT, tickRate: '60' }, v2Frames), /line 2: the tick rate is not a whole number/],
-  ['v2 frames that do not inflate', v2(V2_LAYOUT, { ...v2Frames, data: 'AAAA' }), /line 3: the frames do not inflate/],
+  ['v2 frames that do not decompress', v2(V2_LAYOUT, { ...v2Frames, data: 'AAAA' }), /line 3: the frames do not decompress/],
   ['v2 frames of another size', v2(V2_LAYOUT, { ...v2Frames, times: [0, 1, 2], ticks: [1, 2, 3] }), /line 3: the frames hold 16 bytes, not 24/],
   ['v2 times backwards', v2(V2_LAYOUT, { ...v2Frames, times: [0, 16.7] }, { ...v2Frames, t: 5, times: [5, 6] }), /line 4: time runs backwards/],
   ['v2 a tick short', v2(V2_LAYOUT, { ...v2Frames, ticks: [1] }), /line 3: frames without a tick for each time/],
@@ -266,7 +330,7 @@ const V2_CASES = [
   ['v2 no frames', v2(V2_LAYOUT, { type: 'end', t: 0, frames: 0 }), /holds no frames/],
   // The limits every version keeps.
   ['v2 time far ahead', v2(V2_LAYOUT, { ...v2Frames, times: [0, 1e300] }), /line 3: frames with a time that is not valid/],
-  ['v2 frames that would inflate past the limit', v2({ ...V2_LAYOUT, bufferLength: 16 << 20 }, { ...v2Frames, times: [0, 1, 2, 3, 4], ticks: [1, 2, 3, 4, 5] }), /line 3: frames that inflate to more than 67108864 bytes/],
+  ['v2 frames that would decompress past the limit', v2({ ...V2_LAYOUT, bufferLength: 16 << 20 }, { ...v2Frames, times: [0, 1, 2, 3, 4], ticks: [1, 2, 3, 4, 5] }), /line 3: frames that decompress to more than 67108864 bytes/],
   ['v2 a 64 MB line', Buffer.concat([zlib.gzipSync(`${JSON.stringify(V2_HEADER)}\n${JSON.stringify(V2_LAYOUT)}\n{"type":"frames","data":"`), zlib.gzipSync(Buffer.alloc(64 << 20, 'A'))]), /line 3: longer than 33554432 bytes/],
 ];
 
@@ -340,6 +404,22 @@ test('a replay file that cannot be opened gets exit code 4 and its path', async 
     assert.equal(stdout, '', name);
   }
   assert.equal(irsdk.getStatus().available, false, 'nothing published');
+});
+
+// A small file can ask for a block larger than the shared memory holds:
+// the replay must say so before it makes the block, not die of SIGBUS
+// writing it. The case runs in a private mount namespace with a 1 MiB tmpfs.
+const privateTmpfs = process.platform === 'linux' && process.getuid() === 0 &&
+  require('node:child_process').spawnSync('unshare', ['-m', 'true']).status === 0;
+test('a replay whose block does not fit in the free shared memory is refused with a message', { skip: !privateTmpfs && 'needs Linux, root and unshare' }, async () => {
+  const file = tempFile();
+  fs.writeFileSync(file, gzipLines([HEADER_LINE, CATALOGUE_LINE, { type: 'session', t: 0, text: 'x'.repeat(2 << 20) }, frameLine(0)]));
+  const run = require('node:child_process').spawnSync('unshare', ['-m', 'sh', '-c',
+    'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"', 'sh', process.execPath, commandPath('irsdk-sim'), '--replay', file],
+  { encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.status, 1, run.stderr);
+  assert.match(run.stderr, /not enough free shared memory for a block of \d+ bytes/);
 });
 
 test('a pause longer than a timer can take is waited out, not skipped', async () => {
