@@ -3,10 +3,9 @@
 // the six functions must give for it, and the shape every result keeps
 // whatever the block holds.
 const assert = require('node:assert/strict');
-const { planBlock } = require('../../lib/block-layout');
-
+const { planBlock, TYPE_NAMES: KNOWN_TYPE_NAMES } = require('../../lib/block-layout');
 const { SNAPSHOT_NAMES, CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names');
-const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double', 'unknown'];
+const TYPE_NAMES = [...KNOWN_TYPE_NAMES, 'unknown'];
 
 const BUFFERS = 4;
 const CARS = 64;
