@@ -4,7 +4,7 @@
 // (HTTP and WebSocket), and optionally for engineers elsewhere through an
 // MQTT broker. One poll of the module feeds both.
 
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-serve [options]
        irsdk-serve --mqtt URL --topic PREFIX [--vars A,B,C] [--hz N]

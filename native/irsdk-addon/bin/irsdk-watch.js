@@ -5,10 +5,10 @@
 // the catalogue or the session text.
 
 const irsdk = require('..');
-const { renderView, renderCatalogue, driversOf, clip } = require('../lib/watch/view');
-const { renderVariables, variableList } = require('../lib/watch/variables-view');
+const { renderView, renderCatalogue, driversOf, clip } = require('../lib/cli/watch-view');
+const { renderVariables, variableList } = require('../lib/cli/variables-view');
 const { createWatcher } = require('../lib/watcher');
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/tools/cli');
+const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-watch [options]
 

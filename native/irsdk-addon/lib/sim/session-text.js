@@ -33,7 +33,8 @@ const fixed = (value, digits, unit) => `${value.toFixed(digits)}${unit ? ` ${uni
 const seconds = (value) => (value > 0 ? value.toFixed(4) : '-1.0000');
 
 // Writes `map` as block-style lines: two spaces per level, list items
-// "- " at their key's indentation. Values are written as they are.
+// "- " at their key's indentation (every item is a map). Values are
+// written as they are.
 function writeMap(map, indent, lines) {
   const pad = ' '.repeat(indent);
   for (const [key, value] of Object.entries(map)) {

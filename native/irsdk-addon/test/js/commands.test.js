@@ -10,7 +10,7 @@ const { startCommand, runCommand, waitFor } = require('./processes');
 const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
 const { listenForCommands } = require('../../lib/command-listener');
 const { startSimulator } = require('../../lib/sim/simulator');
-const { DESCRIPTOR, descriptorOffset, valueOffset } = require('../../lib/publisher');
+const { DESCRIPTOR, descriptorOffset, valueOffset } = require('../../lib/sim/publisher');
 
 const POSIX = process.platform !== 'win32';
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';

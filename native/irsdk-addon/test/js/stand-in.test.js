@@ -1,11 +1,21 @@
 'use strict';
-// The stand-in's race and the session text it writes about it, in process.
+// The stand-in in process: its race, the session text it writes about it,
+// and the block writer that publishes its frames.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { createRace, stepRace, STATE } = require('../../lib/sim/race');
+const { irsdk } = require('./helpers');
+const { createRace, stepRace, STATE, GEAR_RATIOS } = require('../../lib/sim/race');
+const { catalogue, catalogueValues } = require('../../lib/sim/catalogue');
 const { sessionText, CAMERA_GROUPS } = require('../../lib/sim/session-text');
+const { openLiveBlock } = require('../../lib/sim/block-writer');
 const { parseSessionInfo } = require('../../lib/session-info');
+const { HEADER_SIZE, DESCRIPTOR_SIZE } = require('../../lib/block-layout');
+
+function assertPositions(positions, cars) {
+  const taken = positions.filter((position) => position > 0).sort((a, b) => a - b);
+  assert.deepEqual(taken, Array.from({ length: cars }, (_, i) => i + 1));
+}
 
 // A race run until `until(race)` holds, one frame at a time.
 function raceUntil(options, until) {
@@ -136,4 +146,92 @@ test('the text keeps its size through a race and changes as results do', () => {
   }
   assert.ok(Math.min(...sizes) >= 30000 && Math.max(...sizes) <= 90000, `from ${Math.min(...sizes)} to ${Math.max(...sizes)} bytes`);
   assert.ok(changes >= sizes.length / 2, `${changes} changes in ${sizes.length} looks`);
+});
+
+test('the stand-in race moves plausibly', () => {
+  const race = createRace({ cars: 24, laps: 6, seed: 7 });
+  const index = new Map(catalogue.map((entry, i) => [entry.name, i]));
+  const states = [race.state];
+  const firstText = sessionText(race);
+  let previous = null;
+  let pitSeen = false;
+  let textChanged = false;
+  let fuelFell = false;
+  for (let frame = 1; race.sessionNum === 2; frame++) {
+    stepRace(race, 1 / 60);
+    if (states.at(-1) !== race.state) states.push(race.state);
+    if (frame % 60 !== 0) continue;
+    const values = catalogueValues(race);
+    const value = (name) => values[index.get(name)];
+    const [speed, rpm, gear] = [value('Speed'), value('RPM'), value('Gear')];
+    if (gear >= 1 && speed > 10) {
+      assert.ok(Math.abs(rpm - GEAR_RATIOS[gear] * speed) < 0.01 * rpm, `rpm ${rpm} in gear ${gear} at ${speed} m/s`);
+    }
+    assert.ok(rpm > 900 && rpm < 8300, `rpm ${rpm}`);
+    assertPositions(value('CarIdxPosition'), 24);
+    pitSeen ||= value('CarIdxOnPitRoad').some(Boolean);
+    if (previous) {
+      if (!value('PlayerCarInPitStall')) assert.ok(value('FuelLevel') <= previous.fuel, 'fuel only falls on track');
+      fuelFell ||= value('FuelLevel') < previous.fuel;
+      assert.ok(Math.abs(value('AirTemp') - previous.air) < 0.2, 'air temperature drifts slowly');
+      assert.ok(value('SessionTime') > previous.time);
+    }
+    textChanged ||= sessionText(race) !== firstText;
+    previous = { fuel: value('FuelLevel'), air: value('AirTemp'), time: value('SessionTime') };
+    if (frame > 60 * 3600) assert.fail('the race never ended');
+  }
+  // The race ran through its states and the next session began from zero.
+  assert.deepEqual(states, [STATE.gridding, STATE.racing, STATE.checkered, STATE.coolDown, STATE.gridding]);
+  assert.equal(race.sessionNum, 3);
+  assert.equal(race.sessionTime, 0);
+  assert.ok(pitSeen, 'cars visited the pit lane');
+  assert.ok(fuelFell, 'fuel fell');
+  assert.ok(textChanged, 'the session text changed');
+});
+
+test('the stand-in race completes laps with plausible times and pit stops', () => {
+  const race = createRace({ cars: 24, laps: 6, seed: 3 });
+  while (race.state !== STATE.coolDown) stepRace(race, 1 / 60);
+  for (const car of race.cars) {
+    assert.ok(car.lapsCompleted >= 6, `car ${car.idx} completed ${car.lapsCompleted}`);
+    assert.ok(car.bestLap > 70 && car.bestLap < 110, `best lap ${car.bestLap}`);
+    assert.ok(car.lastLap >= car.bestLap && car.lastLap < 150, `last lap ${car.lastLap}`);
+    assert.ok(car.pitStops >= 1, `car ${car.idx} made no stop`);
+  }
+  const bestLaps = new Set(race.cars.map((car) => car.bestLap.toFixed(3)));
+  assert.ok(bestLaps.size > 20, 'lap times differ from car to car');
+});
+
+test('a live block writes each frame into the next buffer and then raises its tick count', () => {
+  irsdk.stop();
+  const block = openLiveBlock({
+    variables: [{ name: 'SessionTime', type: 'double' }, { name: 'CarIdxPosition', type: 'int', count: 64 }],
+    sessionInfo: 'first',
+    sessionCapacity: 64,
+  });
+  try {
+    const positions = (frame) => Array.from({ length: 64 }, (_, i) => i + frame);
+    for (let frame = 1; frame <= 9; frame++) {
+      block.writeFrame([frame, positions(frame)]);
+      const data = irsdk.getSnapshot().data;
+      assert.equal(data.SessionTime, frame);
+      assert.deepEqual(data.CarIdxPosition, positions(frame));
+    }
+    // Tick n lives in buffer n % 4, each buffer holding its own frame.
+    const { bytes, plan } = block;
+    const ticks = [0, 1, 2, 3].map((i) => bytes.readInt32LE(HEADER_SIZE + DESCRIPTOR_SIZE * i));
+    assert.deepEqual(ticks, [8, 9, 6, 7]);
+    plan.bufferOffsets.forEach((offset, i) => assert.equal(bytes.readDoubleLE(offset), ticks[i]));
+
+    block.setSessionInfo('second, longer text');
+    assert.equal(irsdk.getSessionInfo(), 'second, longer text');
+    block.setSessionInfo('3rd');
+    assert.equal(irsdk.getSessionInfo(), '3rd');
+    assert.throws(() => block.setSessionInfo('x'.repeat(65)), RangeError);
+  } finally {
+    block.close();
+  }
+  assert.equal(irsdk.getStatus().connected, false, 'closing clears the connected bit');
+  irsdk.stop();
+  assert.equal(irsdk.getStatus().available, false);
 });
