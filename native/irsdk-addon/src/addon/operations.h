@@ -18,6 +18,7 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info);
 Napi::Value readFrame(const Napi::CallbackInfo& info);
 Napi::Value getLayout(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
+Napi::Value broadcast(const Napi::CallbackInfo& info);
 
 // readFrame as exported: the function above wrapped in a small JavaScript
 // function that makes its result (see telemetry_ops.cc).
