@@ -138,16 +138,18 @@ Napi::Value broadcast(const Napi::CallbackInfo& info) {
                         : static_cast<uint32_t>(arg2);
 
   Napi::Object result = Napi::Object::New(env);
-  OperationLock lock(env);
-  if (!lock.held()) return Napi::Value();
-
   const char* failure = nullptr;
-  if (!ensureMapped())
-    failure = kNotAvailable;
-  else if (!isConnected(telemetryMapping.view))
-    failure = kNotConnected;
-  else
-    failure = sendFailure(wParam, lParam);
+  {
+    OperationLock lock(env);
+    if (!lock.held()) return Napi::Value();
+    if (!ensureMapped())
+      failure = kNotAvailable;
+    else if (!isConnected(telemetryMapping.view))
+      failure = kNotConnected;
+  }
+  // Sent after the lock is let go: on Windows the broadcast runs the window
+  // procedures of this thread's own windows (an Electron app's) at once.
+  if (failure == nullptr) failure = sendFailure(wParam, lParam);
   result.Set("success", Napi::Boolean::New(env, failure == nullptr));
   if (failure != nullptr) result.Set("message", Napi::String::New(env, failure));
   return result;
