@@ -254,7 +254,19 @@ test('the stand-in acts on every command through the variables a session shows',
     await step(helper, () => callHelper(commands, helper, args), () => lines.at(-1).startsWith(helper));
   }
   assert.match(lines.find((line) => line.startsWith('forceFeedback')), /7\.5 N\*m/);
-  assert.ok(lines.every((line) => !line.includes('\n')), 'one line per command');
+
+  // Every helper of the table reaches the stand-in, which takes each of its
+  // messages as the command it is: one line each, none ignored.
+  const hex = (word) => `0x${word.toString(16).padStart(8, '0')}`;
+  for (const { helper, args, sent } of HELPER_CASES) {
+    const before = lines.length;
+    assert.deepEqual(callHelper(commands, helper, args), { success: true }, helper);
+    await waitFor(() => lines.length >= before + sent.length, { what: `${helper} taken`, timeout: 5000 });
+    const taken = lines.slice(before);
+    assert.deepEqual(taken.map((line) => /\((0x\w+ 0x\w+)\)/.exec(line)?.[1]),
+      sent.map(([wParam, lParam]) => `${hex(wParam)} ${hex(lParam)}`), helper);
+    for (const line of taken) assert.doesNotMatch(line, /ignored|\n/, line);
+  }
 });
 
 test('a camera switch names the group and camera the session text lists, and says when it does not', () => {
