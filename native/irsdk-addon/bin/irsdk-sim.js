@@ -5,8 +5,8 @@
 
 const { startSimulator } = require('../lib/sim/simulator');
 const { startReplay } = require('../lib/sim/replay');
-const { RecordingError } = require('../lib/recording');
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+const { RecordingError, RECORDING_ERRORS } = require('../lib/recording');
+const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/tools/cli');
 
 const USAGE = `Usage: irsdk-sim [options]
        irsdk-sim --replay FILE [--loop] [--speed X]
@@ -22,8 +22,10 @@ made-up race takes the simulator's commands (irsdk-send) and prints each.
   --replay FILE   publish a recording made by irsdk-record instead
   --loop          with --replay: start again at the end
   --speed X       with --replay: play X times as fast (default 1)
-  --replace       take over objects that a crashed run left behind
-                  (not on Windows)
+  --replace       take over objects at the simulator's names whose owner
+                  cannot be told (a stand-in that died leaves objects that
+                  are taken over without it); never those of a running
+                  simulator or stand-in. No effect on Windows
   --quiet         print nothing but errors
   -h, --help      show this help
 `;
@@ -40,9 +42,6 @@ const FLAGS = {
   quiet: { type: 'boolean' },
   help: { type: 'boolean', short: 'h' },
 };
-
-const EXISTS_HINT = 'the simulator or another stand-in is running; stop it first' +
-  (process.platform === 'win32' ? '.' : ' (or, if a crashed run left it behind, start with --replace).');
 
 function options(argv) {
   const values = parseFlags(argv, FLAGS);
@@ -74,11 +73,6 @@ function options(argv) {
   };
 }
 
-function explain(error) {
-  if (/already exists/.test(error.message)) return new Error(`${error.message.replace(/^create\w+: /, '')}: ${EXISTS_HINT}`);
-  return error;
-}
-
 async function main(argv) {
   const settings = options(argv);
   if (settings.help) {
@@ -105,16 +99,16 @@ async function main(argv) {
         `${settings.loop ? ' in a loop' : ''}${settings.speed !== 1 ? ` at ${settings.speed}x` : ''}; Ctrl-C to stop`);
     } else {
       running = startSimulator({ ...settings, onCommand: (line) => say(`command ${line}`) });
-      say(`publishing ${running.block.plan.variables.length} variables for ${settings.cars} cars at ${settings.hz} Hz` +
+      say(`publishing ${running.block.plan.variables.length} variables for ${settings.cars} car${settings.cars === 1 ? '' : 's'} at ${settings.hz} Hz` +
         `${settings.disconnected ? ', not connected' : ''}; ${settings.duration ? `for ${settings.duration} s` : 'Ctrl-C to stop'}`);
     }
   } catch (error) {
     removeSignals();
     if (error instanceof RecordingError) {
       process.stderr.write(`irsdk-sim: ${error.message}\n`);
-      return 3;
+      return error.code === RECORDING_ERRORS.unopenable ? EXIT.unopenable : EXIT.damaged;
     }
-    throw explain(error);
+    throw publishFailure(error);
   }
   // Whatever ends the process, the objects go with it.
   process.on('exit', () => running.stop());
@@ -125,7 +119,7 @@ async function main(argv) {
     removeSignals();
   }
   say('stopped; the telemetry block is removed');
-  return 0;
+  return EXIT.done;
 }
 
 runCommand('irsdk-sim', USAGE, main);

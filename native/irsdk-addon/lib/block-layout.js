@@ -33,9 +33,12 @@ const RECORD = { type: 0, dataOffset: 4, count: 8, name: 16, description: 48, un
 const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double'];
 
 // Limits on what a block may ask of a reader (the native module keeps the
-// same ones): descriptors scanned, records read, elements of one array and
-// bytes of one data buffer.
-const LIMITS = { bufferCount: 64, variableCount: 65536, elementCount: 65536, bufferLength: 16 << 20 };
+// same ones): descriptors scanned, records read, elements of one array,
+// bytes of one data buffer and elements of one whole-frame result.
+const LIMITS = {
+  bufferCount: 64, variableCount: 65536, elementCount: 65536, bufferLength: 16 << 20,
+  resultElements: 1 << 20,
+};
 
 const align16 = (n) => Math.ceil(n / 16) * 16;
 
@@ -61,9 +64,12 @@ function textBytes(text, width, field) {
 //   sessionInfoUpdate the session text's counter (default 1)
 //   buffers          number of data buffers (default 4)
 //   tickCounts       tick count per buffer (default 1, 2, 3, ...)
-//   variables        [{ name, description, unit, type, count, value | values }]
-//                    value: one value or array for every buffer;
-//                    values: one per buffer
+//   variables        [{ name, description, unit, type, count, offset?, value | values }]
+//                    offset: where in a data buffer (default: after the
+//                    variable before); value: one value or array for every
+//                    buffer; values: one per buffer
+//   bufferLength     bytes of one data buffer (default: what the variables
+//                    need, rounded up to 16)
 //   sessionInfo      text or Buffer
 //   sessionCapacity  bytes kept for the text (default its length)
 function planBlock(description) {
@@ -79,12 +85,13 @@ function planBlock(description) {
     : Buffer.from(description.sessionInfo ?? '', 'utf8');
   const sessionInfoOffset = align16(variableTableOffset + RECORD_SIZE * variables.length);
   const sessionCapacity = Math.max(description.sessionCapacity ?? 0, session.length);
-  let dataOffset = 0;
+  let end = 0;
   for (const variable of variables) {
-    variable.dataOffset = dataOffset;
-    dataOffset += widthOf(variable.type) * Math.max(variable.count, 1);
+    variable.dataOffset = Number.isInteger(variable.offset) ? variable.offset : end;
+    end = Math.max(end, variable.dataOffset + widthOf(variable.type) * Math.max(variable.count, 1));
   }
-  const bufferSize = align16(Math.max(dataOffset, 1));
+  const bufferSize = description.bufferLength ?? align16(Math.max(end, 1));
+  if (bufferSize < end) throw new RangeError('the variables do not fit in bufferLength');
   const firstBufferOffset = align16(sessionInfoOffset + sessionCapacity);
   const bufferOffsets = Array.from({ length: Math.max(bufferCount, 1) },
     (_, i) => firstBufferOffset + bufferSize * i);

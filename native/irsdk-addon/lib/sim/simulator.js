@@ -32,11 +32,12 @@ function cameraGroups(text) {
 }
 
 // Starts publishing. Options: hz (60), cars (24), duration (seconds, none),
-// disconnected (false), laps (15), seed (1), replace (false: objects that a
-// crashed run left behind are an error), onCommand (called with one line
-// for each command received). Returns { stop(), done, race, block }:
-// `done` settles when the stand-in stops, by stop(), at the end of
-// `duration` or on an error, after its objects are removed.
+// disconnected (false), laps (15), seed (1), replace (false: objects of no
+// known owner are an error; a dead stand-in's are replaced all the same),
+// onCommand (called with one line for each command received). Returns
+// { stop(), done, race, block }: `done` settles when the stand-in stops, by
+// stop(), at the end of `duration` or on an error, after its objects are
+// removed.
 function startSimulator(options = {}) {
   const settings = { hz: 60, cars: 24, laps: 15, seed: 1, disconnected: false, replace: false, onCommand: () => {}, ...options };
   checkOptions(settings);
@@ -50,10 +51,13 @@ function startSimulator(options = {}) {
     sessionCapacity: Math.max(MIN_SESSION_CAPACITY, Buffer.byteLength(text) * 4),
     connected: !settings.disconnected,
     replace: settings.replace,
+    tickRate: settings.hz,
   });
   let listener;
   try {
-    listener = listenForCommands({ replace: settings.replace });
+    // The block is ours now, so no other stand-in runs: a command queue at
+    // the name is one a dead stand-in left behind.
+    listener = listenForCommands({ replace: true });
   } catch (error) {
     block.close();
     throw error;

@@ -1,6 +1,8 @@
-// The exported operations. Each takes nothing from its call but the
-// environment and returns its result; an absent simulator is reported in
-// the result, a failing Node-API call as a pending JavaScript exception.
+// The exported operations. Each returns its result and takes nothing from
+// its call but the environment (getTelemetry and readFrame read their one
+// argument, broadcast its command's numbers); an absent simulator is
+// reported in the result, a failing Node-API call as a pending JavaScript
+// exception.
 #pragma once
 
 #include <napi.h>
@@ -13,6 +15,10 @@ Napi::Value stop(const Napi::CallbackInfo& info);
 Napi::Value getSnapshot(const Napi::CallbackInfo& info);
 Napi::Value getAllVariables(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfo(const Napi::CallbackInfo& info);
+Napi::Value getTelemetry(const Napi::CallbackInfo& info);
+Napi::Value readFrame(const Napi::CallbackInfo& info);
+Napi::Value getLayout(const Napi::CallbackInfo& info);
+Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
 Napi::Value broadcast(const Napi::CallbackInfo& info);
 
 }  // namespace irsdk
