@@ -4,11 +4,12 @@
 #include "operation_lock.h"
 #include "operations.h"
 #include "status_messages.h"
+#include "string_property.h"
 
 namespace irsdk {
 
 namespace {
-constexpr char kStopped[] = "Stopped.";
+constexpr std::string_view kStopped = "Stopped.";
 }  // namespace
 
 Napi::Value getStatus(const Napi::CallbackInfo& info) {
@@ -22,8 +23,7 @@ Napi::Value getStatus(const Napi::CallbackInfo& info) {
   result.Set("available", Napi::Boolean::New(env, available));
   result.Set("connected", Napi::Boolean::New(env, connected));
   if (!connected)
-    result.Set("message", Napi::String::New(
-                              env, available ? kNotConnected : kNotAvailable));
+    setString(env, result, "message", available ? kNotConnected : kNotAvailable);
   return result;
 }
 
@@ -35,7 +35,7 @@ Napi::Value start(const Napi::CallbackInfo& info) {
 
   bool success = ensureMapped();
   result.Set("success", Napi::Boolean::New(env, success));
-  if (!success) result.Set("message", Napi::String::New(env, kNotAvailable));
+  if (!success) setString(env, result, "message", kNotAvailable);
   return result;
 }
 
@@ -47,7 +47,7 @@ Napi::Value stop(const Napi::CallbackInfo& info) {
 
   releaseMapping();
   result.Set("success", Napi::Boolean::New(env, true));
-  result.Set("message", Napi::String::New(env, kStopped));
+  setString(env, result, "message", kStopped);
   return result;
 }
 
