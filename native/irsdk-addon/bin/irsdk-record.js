@@ -10,7 +10,7 @@ const path = require('node:path');
 const irsdk = require('..');
 const { createRecordingWriter } = require('../lib/recording');
 const { createWatcher } = require('../lib/watcher');
-const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-record --out FILE [--duration S]
 

@@ -4,7 +4,7 @@
 // of its helper or by its raw code.
 
 const irsdk = require('../index.js');
-const { UsageError, runCommand } = require('../lib/tools/cli');
+const { UsageError, runCommand } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-send HELPER [ARGUMENT...]
        irsdk-send --raw CODE ARG1 [ARG2 [ARG3]]

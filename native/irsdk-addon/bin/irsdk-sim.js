@@ -6,7 +6,7 @@
 const { startSimulator } = require('../lib/sim/simulator');
 const { startReplay } = require('../lib/sim/replay');
 const { RecordingError, RECORDING_ERRORS } = require('../lib/recording');
-const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/tools/cli');
+const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-sim [options]
        irsdk-sim --replay FILE [--loop] [--speed X]

@@ -6,9 +6,9 @@
 const { createRace, stepRace, TANK_LITRES } = require('./race');
 const { variableRecords, catalogueValues } = require('./catalogue');
 const { sessionText } = require('./session-text');
-const { openLiveBlock } = require('./live-block');
+const { openLiveBlock } = require('./block-writer');
 const { createControls, stepControls, applyCommand } = require('./controls');
-const { listenForCommands } = require('../command-listener');
+const { listenForCommands } = require('./command-listener');
 const { parseSessionInfo } = require('../session-info');
 
 const SESSION_REWRITE_SECONDS = 5;

@@ -8,11 +8,11 @@ const assert = require('node:assert/strict');
 const { irsdk, withBlock } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
 const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
-const { listenForCommands } = require('../../lib/command-listener');
+const { listenForCommands } = require('../../lib/sim/command-listener');
 const { startSimulator } = require('../../lib/sim/simulator');
 const { createRace } = require('../../lib/sim/race');
 const { createControls, applyCommand } = require('../../lib/sim/controls');
-const { DESCRIPTOR, descriptorOffset, valueOffset } = require('../../lib/publisher');
+const { DESCRIPTOR, descriptorOffset, valueOffset } = require('../../lib/sim/publisher');
 
 const POSIX = process.platform !== 'win32';
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';

@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const irsdk = require('../../../index.js');
-const { publish } = require('../../../lib/publisher');
+const { publish } = require('../../../lib/sim/publisher');
 const { waitFor } = require('../../js/processes');
 const { HELPER_CASES, RAW_CASES, callHelper } = require('../../js/fixtures/command-cases');
 
