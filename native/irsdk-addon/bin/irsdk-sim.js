@@ -5,6 +5,8 @@
 
 const { startSimulator } = require('../lib/sim/simulator');
 const { startReplay } = require('../lib/sim/replay');
+const { startIbtReplay } = require('../lib/sim/ibt-replay');
+const { TelemetryFileError } = require('../lib/ibt/reader');
 const { RecordingError } = require('../lib/recording');
 const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
 
@@ -18,7 +20,8 @@ can be developed and tested without the simulator. Runs until Ctrl-C.
   --cars N        cars in the field, 1 to 64 (default 24)
   --duration S    stop after S seconds
   --disconnected  publish with the connected bit clear
-  --replay FILE   publish a recording made by irsdk-record instead
+  --replay FILE   publish a recording made by irsdk-record instead, or a
+                  telemetry file of the simulator's (FILE.ibt)
   --loop          with --replay: start again at the end
   --speed X       with --replay: play X times as fast (default 1)
   --replace       take over objects that a crashed run left behind
@@ -95,7 +98,9 @@ async function main(argv) {
   });
   try {
     if (settings.replay !== undefined) {
-      running = await startReplay({ file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace });
+      // The simulator's own telemetry files go by their extension.
+      const replay = /\.ibt$/i.test(settings.replay) ? startIbtReplay : startReplay;
+      running = await replay({ file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace });
       const { summary } = running;
       if (summary.cut !== null) {
         process.stderr.write(`irsdk-sim: ${settings.replay} was cut short; replaying up to line ${summary.cut}\n`);
@@ -109,7 +114,7 @@ async function main(argv) {
     }
   } catch (error) {
     removeSignals();
-    if (error instanceof RecordingError) {
+    if (error instanceof RecordingError || error instanceof TelemetryFileError) {
       process.stderr.write(`irsdk-sim: ${error.message}\n`);
       return 3;
     }

@@ -61,9 +61,11 @@ function textBytes(text, width, field) {
 //   sessionInfoUpdate the session text's counter (default 1)
 //   buffers          number of data buffers (default 4)
 //   tickCounts       tick count per buffer (default 1, 2, 3, ...)
-//   variables        [{ name, description, unit, type, count, value | values }]
+//   variables        [{ name, description, unit, type, count, dataOffset?, value | values }]
 //                    value: one value or array for every buffer;
 //                    values: one per buffer
+//   bufferLength     bytes of one data buffer (default: what the variables
+//                    need, rounded up to 16)
 //   sessionInfo      text or Buffer
 //   sessionCapacity  bytes kept for the text (default its length)
 function planBlock(description) {
@@ -79,12 +81,16 @@ function planBlock(description) {
     : Buffer.from(description.sessionInfo ?? '', 'utf8');
   const sessionInfoOffset = align16(variableTableOffset + RECORD_SIZE * variables.length);
   const sessionCapacity = Math.max(description.sessionCapacity ?? 0, session.length);
+  // Variables are packed one after another unless they bring their own
+  // offsets (a layout copied from a telemetry file).
   let dataOffset = 0;
+  let dataEnd = 0;
   for (const variable of variables) {
-    variable.dataOffset = dataOffset;
-    dataOffset += widthOf(variable.type) * Math.max(variable.count, 1);
+    variable.dataOffset = variable.dataOffset ?? dataOffset;
+    dataOffset = variable.dataOffset + widthOf(variable.type) * Math.max(variable.count, 1);
+    dataEnd = Math.max(dataEnd, dataOffset);
   }
-  const bufferSize = align16(Math.max(dataOffset, 1));
+  const bufferSize = description.bufferLength ?? align16(Math.max(dataEnd, 1));
   const firstBufferOffset = align16(sessionInfoOffset + sessionCapacity);
   const bufferOffsets = Array.from({ length: Math.max(bufferCount, 1) },
     (_, i) => firstBufferOffset + bufferSize * i);

@@ -62,6 +62,7 @@ function frameView(bytes) {
   return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
 }
 
+// decodeFrame with the layout compiled once, for many frames of one layout.
 function decodeCompiled(compiled, bytes, names) {
   const view = frameView(bytes);
   const length = Math.min(view.byteLength, compiled.bufferLength);
@@ -152,4 +153,4 @@ function createFrameReader({ binding } = {}) {
   };
 }
 
-module.exports = { decodeFrame, compileLayout, createFrameReader };
+module.exports = { decodeFrame, compileLayout, decodeCompiled, createFrameReader };
