@@ -5,5 +5,6 @@ const { loadBinary } = require('./lib/load-binary');
 const { createWatcher } = require('./lib/watcher');
 const { parseSessionInfo } = require('./lib/session-info');
 const { decodeFrame, createFrameReader } = require('./lib/frame');
+const { openTelemetryFile } = require('./lib/ibt/reader');
 
-module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader };
+module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, openTelemetryFile };

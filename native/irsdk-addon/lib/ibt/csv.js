@@ -17,11 +17,15 @@ function csvColumns(layout, names) {
   });
 }
 
-// A float as the shortest decimal that reads back as the same float. If a
-// shorter decimal read back, rounding to six digits would give it too.
+// Below this, floats lose precision (subnormals).
+const SMALLEST_NORMAL = 2 ** -126;
+
+// A float as the shortest decimal that reads back as the same float. A
+// normal float holds more than seven digits, so if a shorter decimal read
+// back, rounding to six digits would give it too: the search starts there.
 function floatText(value) {
   if (!Number.isFinite(value)) return String(value);
-  for (let digits = 6; digits < 9; digits++) {
+  for (let digits = Math.abs(value) < SMALLEST_NORMAL ? 1 : 6; digits < 9; digits++) {
     const text = value.toPrecision(digits);
     if (Math.fround(Number(text)) === value) return String(Number(text));
   }

@@ -10,7 +10,7 @@ const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 test('the module exports the six functions in order, then the JavaScript helpers', () => {
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
-      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader']);
+      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'openTelemetryFile']);
   for (const name of Object.keys(irsdk)) assert.equal(typeof irsdk[name], 'function');
 });
 
