@@ -1,12 +1,13 @@
 #!/usr/bin/env node
 'use strict';
 // irsdk-record: records the live telemetry block into a file that
-// irsdk-sim --replay plays back: the catalogue once, every new frame's
-// snapshot with its time, and the session text whenever it changes.
+// irsdk-sim --replay plays back: the catalogue and layout (again when they
+// change), every new frame's data buffer with its time and tick, and the
+// session text whenever it changes.
 
 const irsdk = require('..');
 const { createRecordingWriter } = require('../lib/recording');
-const { createLiveReader } = require('../lib/tools/live-reader');
+const { createWatcher } = require('../lib/watcher');
 const { recordTelemetryFile } = require('../lib/ibt/record');
 const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
 
@@ -35,7 +36,6 @@ const FLAGS = {
   help: { type: 'boolean', short: 'h' },
 };
 
-const SESSION_CHECK_MS = 1000;
 const FLUSH_MS = 1000;
 
 function options(argv) {
@@ -53,29 +53,31 @@ function options(argv) {
   };
 }
 
-// A frame is new when SessionTime changed; a block without SessionTime
-// falls back to any change of the values.
-function frameKey(data) {
-  return typeof data.SessionTime === 'number' ? data.SessionTime : JSON.stringify(data);
+// The catalogue with the layout, as the recording keeps it; null while the
+// table and the layout disagree (the table changed between the two calls).
+function catalogueOf(layout) {
+  const entries = irsdk.getAllVariables();
+  if (entries.length !== layout.variables.length) return null;
+  if (!entries.every((entry, i) => entry.name === layout.variables[i].name && entry.type === layout.variables[i].type)) return null;
+  return { ...layout, variables: layout.variables.map((variable, i) => ({ ...entries[i], ...variable })) };
 }
 
 function record(settings) {
-  const reader = createLiveReader(irsdk);
+  // The watcher decides what a new frame is and when the block has gone.
+  const watcher = createWatcher({ binding: irsdk, frames: true, intervalMs: settings.interval });
   const progress = process.stderr.isTTY && !settings.quiet;
   const say = (text) => { if (!settings.quiet) process.stderr.write(`${progress ? '\r\x1b[K' : ''}irsdk-record: ${text}\n`); };
   let writer = null;
+  let layoutId = null;
   let startedAt = 0;
-  let lastKey;
-  let lastSession = null;
-  let lastConnected = null;
-  let sessionCheckedAt = -Infinity;
-  let flushedAt = 0;
-  let waitingSaid = false;
+  let session = null;
   let finishing = null;
+  const elapsed = () => Math.round((performance.now() - startedAt) * 1000) / 1000;
 
   return new Promise((resolve, reject) => {
     function finish(reason) {
       if (finishing) return;
+      watcher.close();
       clearInterval(timer);
       removeSignals();
       if (!writer) {
@@ -84,8 +86,8 @@ function record(settings) {
         resolve(1);
         return;
       }
-      const t = performance.now() - startedAt;
-      finishing = writer.close(Math.round(t * 1000) / 1000).then(({ frames }) => {
+      const t = elapsed();
+      finishing = writer.close(t).then(({ frames }) => {
         say(`${reason}; wrote ${frames} frames (${(t / 1000).toFixed(1)} s) to ${settings.out}`);
         resolve(0);
       }, reject);
@@ -94,60 +96,50 @@ function record(settings) {
     function begin(catalogue) {
       writer = createRecordingWriter(settings.out, { catalogue });
       startedAt = performance.now();
-      flushedAt = startedAt;
+      writer.status(0, true);
+      if (session) writer.session(0, session.text, session.version);
       say(`recording to ${settings.out}${settings.duration ? ` for ${settings.duration} s` : ''}; Ctrl-C to stop`);
-      lastConnected = null;
     }
 
-    function poll() {
-      const { status, snapshot } = reader.poll();
-      if (!writer) {
-        // A block still being laid out has an empty table: wait for it.
-        const catalogue = status.available ? irsdk.getAllVariables() : [];
-        if (catalogue.length === 0) {
-          if (!waitingSaid) say(`waiting for the simulator (${status.message ?? 'no variables yet'})`);
-          waitingSaid = true;
-          return;
-        }
-        begin(catalogue);
+    watcher.on('frame', ({ tick, bytes, layout }) => {
+      if (finishing) return;
+      if (layout.layoutId !== layoutId) {
+        const catalogue = catalogueOf(layout);
+        if (catalogue === null) return;
+        if (writer) writer.layout(elapsed(), catalogue);
+        else begin(catalogue);
+        layoutId = layout.layoutId;
       }
-      const now = performance.now();
-      const t = Math.round((now - startedAt) * 1000) / 1000;
-      if (status.connected !== lastConnected) {
-        writer.status(t, status.connected);
-        lastConnected = status.connected;
-      }
-      if (status.available && now - sessionCheckedAt >= SESSION_CHECK_MS) {
-        sessionCheckedAt = now;
-        const text = irsdk.getSessionInfo();
-        if (text !== lastSession) {
-          writer.session(t, text);
-          lastSession = text;
-        }
-      }
-      if (snapshot && Object.keys(snapshot.data).length > 0) {
-        const key = frameKey(snapshot.data);
-        if (key !== lastKey) {
-          writer.frame(t, snapshot);
-          lastKey = key;
-        }
-      }
-      if (now - flushedAt >= FLUSH_MS) {
-        flushedAt = now;
-        writer.flush();
-        if (progress) process.stderr.write(`\r\x1b[Kirsdk-record: ${writer.frames} frames, ${(t / 1000).toFixed(0)} s`);
-      }
+      const t = elapsed();
+      writer.frame(t, tick, bytes);
+      if (settings.duration !== undefined && t >= settings.duration * 1000) finish('done');
+    });
+    watcher.on('session', ({ text, version }) => {
+      session = { text, version };
+      if (writer) writer.session(elapsed(), text, version);
+    });
+    watcher.on('connected', () => { if (writer) writer.status(elapsed(), true); });
+    watcher.on('disconnected', ({ reason }) => {
+      if (writer) writer.status(elapsed(), false);
+      say(`the simulator went (${reason}); waiting for it`);
+    });
+    watcher.on('error', (error) => say(`reading the block failed: ${error.message}`));
+
+    // Once a second: what is written reaches the file, and the count shows.
+    const timer = setInterval(() => {
+      if (!writer || finishing) return;
       if (writer.error) {
-        clearInterval(timer);
+        finish('failed');
         reject(new Error(`cannot write ${settings.out}: ${writer.error.message}`));
         return;
       }
-      if (settings.duration !== undefined && t >= settings.duration * 1000) finish('done');
-    }
-
-    const timer = setInterval(poll, settings.interval);
+      writer.flush();
+      if (progress) process.stderr.write(`\r\x1b[Kirsdk-record: ${writer.frames} frames, ${(elapsed() / 1000).toFixed(0)} s`);
+      if (settings.duration !== undefined && elapsed() >= settings.duration * 1000) finish('done');
+    }, FLUSH_MS);
     const removeSignals = onExitSignal(() => finish('stopped'));
-    poll();
+    const status = irsdk.getStatus();
+    if (!status.connected) say(`waiting for the simulator (${status.message})`);
   });
 }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env node
 'use strict';
-// irsdk-watch: shows live telemetry in the terminal, or prints one snapshot,
+// irsdk-watch: shows live telemetry in the terminal (the snapshot's view,
+// or chosen variables), or prints one snapshot, every variable of one tick,
 // the catalogue or the session text.
 
 const irsdk = require('..');
 const { renderView, renderCatalogue, driversOf } = require('../lib/watch/view');
-const { createLiveReader } = require('../lib/tools/live-reader');
+const { renderVariables, variableList } = require('../lib/watch/variables-view');
+const { createWatcher } = require('../lib/watcher');
 const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
 
 const USAGE = `Usage: irsdk-watch [options]
@@ -14,6 +16,8 @@ Shows the simulator's live telemetry, refreshed until Ctrl-C. Without
 --simulate it reads whatever telemetry block exists.
 
   --once          print the view (or, with --json, the snapshot) once and exit
+  --all           with --once: every variable of one tick instead
+  --vars-live A,B show the variables A, B, ... live (with --once: once)
   --json          with --once or --vars: print JSON
   --vars          print the variable catalogue as a table
   --session       print the session-information text
@@ -25,6 +29,8 @@ Shows the simulator's live telemetry, refreshed until Ctrl-C. Without
 
 const FLAGS = {
   once: { type: 'boolean' },
+  all: { type: 'boolean' },
+  'vars-live': { type: 'string' },
   json: { type: 'boolean' },
   vars: { type: 'boolean' },
   session: { type: 'boolean' },
@@ -41,16 +47,22 @@ function options(argv) {
   if (modes.length > 1) throw new UsageError(`--${modes[0]} and --${modes[1]} cannot be used together`);
   if (values.json && !values.once && !values.vars) throw new UsageError('--json needs --once or --vars');
   if (values.cars !== undefined && !values.simulate) throw new UsageError('--cars needs --simulate');
+  if (values.all && !values.once) throw new UsageError('--all needs --once');
+  const names = values['vars-live'] === undefined ? undefined : variableList(values['vars-live']);
+  if (names !== undefined && names.length === 0) throw new UsageError('--vars-live needs a list of variable names, like Throttle,Brake');
+  if (names !== undefined && (values.all || values.vars || values.session)) {
+    throw new UsageError('--vars-live cannot be used with --all, --vars or --session');
+  }
   return {
     mode: modes[0] ?? 'live',
+    all: values.all === true,
+    names,
     json: values.json === true,
     simulate: values.simulate === true,
     cars: numberFlag(values, 'cars', { fallback: 24, min: 1, max: 64, integer: true }),
     interval: numberFlag(values, 'interval', { fallback: 200, min: 20, max: 60000 }),
   };
 }
-
-const SESSION_READ_MS = 2000;
 
 const print = (text) => process.stdout.write(`${text}\n`);
 
@@ -61,6 +73,12 @@ function printOnce(settings) {
     print(settings.json ? JSON.stringify(variables, null, 2) : renderCatalogue(variables).join('\n'));
   } else if (settings.mode === 'session') {
     process.stdout.write(irsdk.getSessionInfo());
+  } else if (settings.all || settings.names) {
+    // Every value from one tick.
+    const telemetry = irsdk.getTelemetry(settings.names);
+    const names = settings.names ?? Object.keys(telemetry.values);
+    print(settings.json ? JSON.stringify(telemetry, null, 2)
+      : renderVariables({ state: stateText(status), tick: telemetry.tick, names, values: telemetry.values }).join('\n'));
   } else {
     const snapshot = irsdk.getSnapshot();
     print(settings.json ? JSON.stringify(snapshot, null, 2) : renderView({ status, snapshot }).join('\n'));
@@ -72,12 +90,18 @@ function printOnce(settings) {
   return 0;
 }
 
+function stateText(status) {
+  if (!status.available) return `waiting for the simulator: ${status.message}`;
+  return status.connected ? 'connected' : `block present, not connected (${status.message})`;
+}
+
 // The live view: redrawn in place on a terminal (on the alternate screen,
 // cursor hidden, both restored on exit); printed frame after frame when the
-// output is not a terminal. Runs until `quit` settles.
+// output is not a terminal. Runs until `quit` settles. The watcher reads
+// the block; the view shows its newest frame every `interval`.
 async function watch(settings, title, quit) {
   const tty = process.stdout.isTTY === true;
-  const reader = createLiveReader(irsdk);
+  const watcher = createWatcher({ binding: irsdk, ...(settings.names ? { variables: settings.names } : {}) });
   let restored = false;
   const restore = () => {
     if (restored || !tty) return;
@@ -87,29 +111,29 @@ async function watch(settings, title, quit) {
   process.on('exit', restore);
   if (tty) process.stdout.write('\x1b[?1049h\x1b[?25l');
 
-  // Driver names come from the session text, read now and then: it runs
-  // to hundreds of kilobytes.
+  let snapshot = null;
+  let telemetry = { tick: null, values: {} };
   let drivers = new Map();
-  let sessionText = null;
-  let sessionReadAt = -Infinity;
-  const readDrivers = (status) => {
-    if (!status.available || performance.now() - sessionReadAt < SESSION_READ_MS) return;
-    sessionReadAt = performance.now();
-    const text = irsdk.getSessionInfo();
-    if (text === sessionText) return;
-    sessionText = text;
-    try {
-      drivers = driversOf(irsdk.parseSessionInfo(text));
-    } catch {
-      drivers = new Map(); // a text that does not parse shows no names
-    }
-  };
+  watcher.on('snapshot', (newest) => { snapshot = newest; });
+  watcher.on('telemetry', (newest) => { telemetry = newest; });
+  // A text that does not parse shows no names.
+  watcher.on('session', ({ info }) => { drivers = driversOf(info); });
+  watcher.on('disconnected', () => {
+    snapshot = null;
+    telemetry = { tick: null, values: {} };
+  });
+  watcher.on('error', () => {}); // the next poll tries again
 
+  const status = () => (watcher.connected ? { available: true, connected: true } : irsdk.getStatus());
   const draw = () => {
-    const { status, snapshot } = reader.poll();
-    readDrivers(status);
-    const rows = tty && process.stdout.rows ? Math.max(3, Math.min(20, process.stdout.rows - 9)) : 10;
-    const lines = renderView({ status, snapshot, title, rows, drivers });
+    const now = status();
+    let lines;
+    if (settings.names) {
+      lines = renderVariables({ title, state: stateText(now), tick: telemetry.tick, names: settings.names, values: telemetry.values });
+    } else {
+      const rows = tty && process.stdout.rows ? Math.max(3, Math.min(20, process.stdout.rows - 9)) : 10;
+      lines = renderView({ status: now, snapshot, title, rows, drivers });
+    }
     if (tty) {
       lines.push('', 'Ctrl-C to quit');
       // Lines cut to the width: a wrapped line would push the view down.
@@ -125,6 +149,7 @@ async function watch(settings, title, quit) {
     await quit;
   } finally {
     clearInterval(timer);
+    watcher.close();
     restore();
   }
   return 0;

@@ -61,9 +61,10 @@ function textBytes(text, width, field) {
 //   sessionInfoUpdate the session text's counter (default 1)
 //   buffers          number of data buffers (default 4)
 //   tickCounts       tick count per buffer (default 1, 2, 3, ...)
-//   variables        [{ name, description, unit, type, count, dataOffset?, value | values }]
-//                    value: one value or array for every buffer;
-//                    values: one per buffer
+//   variables        [{ name, description, unit, type, count, offset?, value | values }]
+//                    offset: where in a data buffer (default: after the
+//                    variable before); value: one value or array for every
+//                    buffer; values: one per buffer
 //   bufferLength     bytes of one data buffer (default: what the variables
 //                    need, rounded up to 16)
 //   sessionInfo      text or Buffer
@@ -81,16 +82,13 @@ function planBlock(description) {
     : Buffer.from(description.sessionInfo ?? '', 'utf8');
   const sessionInfoOffset = align16(variableTableOffset + RECORD_SIZE * variables.length);
   const sessionCapacity = Math.max(description.sessionCapacity ?? 0, session.length);
-  // Variables are packed one after another unless they bring their own
-  // offsets (a layout copied from a telemetry file).
-  let dataOffset = 0;
-  let dataEnd = 0;
+  let end = 0;
   for (const variable of variables) {
-    variable.dataOffset = variable.dataOffset ?? dataOffset;
-    dataOffset = variable.dataOffset + widthOf(variable.type) * Math.max(variable.count, 1);
-    dataEnd = Math.max(dataEnd, dataOffset);
+    variable.dataOffset = Number.isInteger(variable.offset) ? variable.offset : end;
+    end = Math.max(end, variable.dataOffset + widthOf(variable.type) * Math.max(variable.count, 1));
   }
-  const bufferSize = description.bufferLength ?? align16(Math.max(dataEnd, 1));
+  const bufferSize = description.bufferLength ?? align16(Math.max(end, 1));
+  if (bufferSize < end) throw new RangeError('the variables do not fit in bufferLength');
   const firstBufferOffset = align16(sessionInfoOffset + sessionCapacity);
   const bufferOffsets = Array.from({ length: Math.max(bufferCount, 1) },
     (_, i) => firstBufferOffset + bufferSize * i);

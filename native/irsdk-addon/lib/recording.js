@@ -3,14 +3,25 @@
 // line names the format and its version, the second holds the variable
 // catalogue; then come session texts, status changes and frames in the
 // order they were seen, and an end line when the recorder closed the file.
-// Numbers JSON cannot hold (NaN, the infinities, -0) are written as strings.
+//
+// Version 2 (written now): the catalogue carries the layout (each
+// variable's offset, the buffer length, the tick rate) and comes again
+// whenever the table changes; frames are each data buffer's raw bytes,
+// in batches encoded by lib/frame-codec.js, with their times and ticks.
+// Version 1 (still read): a frame is a snapshot's values; numbers JSON
+// cannot hold (NaN, the infinities, -0) are written as strings.
 
 const fs = require('node:fs');
 const zlib = require('node:zlib');
 const { StringDecoder } = require('node:string_decoder');
+const { LIMITS, TYPE_CODES, TYPE_WIDTHS } = require('./block-layout');
+const { createFrameEncoder, createFrameDecoder, inflateBatch } = require('./frame-codec');
 
 const FORMAT = 'irsdk-telemetry-recording';
-const VERSION = 1;
+const VERSION = 2;
+// Frames per batch: about a second at the simulator's rate.
+const BATCH_FRAMES = 60;
+const MAX_BATCH_FRAMES = 10000;
 
 const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
 const SCALAR_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp', 'TrackTemp', 'WindVel', 'WindDir', 'Skies'];
@@ -46,9 +57,24 @@ function encodeData(data) {
 
 // --- Writing -------------------------------------------------------------
 
-// Opens FILE for a new recording. Lines are compressed as they come; flush()
-// makes everything written so far readable from the file, so a recorder
-// that dies loses at most what came after its last flush.
+// The catalogue as version 2 records it: getAllVariables' entries with
+// getLayout's offsets, and the layout's buffer length and tick rate.
+function catalogueRecord(catalogue) {
+  const { layoutId, bufferLength, tickRate, variables } = catalogue;
+  return {
+    type: 'catalogue',
+    layoutId,
+    bufferLength,
+    tickRate,
+    variables: variables.map(({ name, description, unit, count, type, offset }) => ({ name, description, unit, count, type, offset })),
+  };
+}
+
+// Opens FILE for a new recording of `catalogue` (see catalogueRecord).
+// Lines are compressed as they come; frames wait in a batch until it is
+// full or another record, flush() or close() comes. flush() makes
+// everything written so far readable from the file, so a recorder that dies
+// loses at most what came after its last flush.
 function createRecordingWriter(file, { catalogue, created = new Date() }) {
   const output = fs.createWriteStream(file);
   const gzip = zlib.createGzip();
@@ -58,25 +84,50 @@ function createRecordingWriter(file, { catalogue, created = new Date() }) {
   output.on('error', onError);
   gzip.on('error', onError);
   let frames = 0;
+  let encoder = createFrameEncoder(catalogue);
+  let times = [];
+  let ticks = [];
   const line = (record) => {
     if (!failure) gzip.write(`${JSON.stringify(record)}\n`);
   };
+  function writeFrames() {
+    if (encoder.pending === 0) return;
+    const { data } = encoder.take();
+    line({ type: 'frames', t: times[0], times, ticks, data: data.toString('base64') });
+    times = [];
+    ticks = [];
+  }
+  // Other records keep their place after the frames seen before them.
+  const after = (write) => (...args) => {
+    writeFrames();
+    return write(...args);
+  };
   line({ format: FORMAT, version: VERSION, created: created.toISOString() });
-  line({ type: 'catalogue', variables: catalogue.map(({ name, description, unit, count, type }) => ({ name, description, unit, count, type })) });
+  line(catalogueRecord(catalogue));
   return {
     get frames() { return frames; },
     get error() { return failure; },
-    session(t, text) { line({ type: 'session', t, text }); },
-    status(t, connected) { line({ type: 'status', t, connected }); },
-    frame(t, snapshot) {
-      line({ type: 'frame', t, timestamp: snapshot.timestamp, data: encodeData(snapshot.data) });
+    session: after((t, text, version) => line({ type: 'session', t, text, version })),
+    status: after((t, connected) => line({ type: 'status', t, connected })),
+    layout: after((t, changed) => {
+      encoder = createFrameEncoder(changed);
+      line({ ...catalogueRecord(changed), t });
+    }),
+    // `bytes` is the data buffer as readFrame copied it; it is encoded
+    // before this returns, so the caller may reuse it.
+    frame(t, tick, bytes) {
+      encoder.add(bytes);
+      times.push(t);
+      ticks.push(tick);
       frames += 1;
+      if (encoder.pending >= BATCH_FRAMES) writeFrames();
     },
     flush() {
+      writeFrames();
       return new Promise((resolve) => (failure ? resolve() : gzip.flush(zlib.constants.Z_SYNC_FLUSH, resolve)));
     },
     // Writes the end line and waits until the file is closed.
-    close(t) {
+    close: after((t) => {
       line({ type: 'end', t, frames });
       return new Promise((resolve, reject) => {
         const finish = () => (failure ? reject(failure) : resolve({ frames }));
@@ -84,7 +135,7 @@ function createRecordingWriter(file, { catalogue, created = new Date() }) {
         else output.once('close', finish);
         gzip.end();
       });
-    },
+    }),
   };
 }
 
@@ -165,6 +216,79 @@ function checkRecord(file, line, record, previousTime) {
   }
 }
 
+// --- Version 2 records ---------------------------------------------------
+
+const isCount = (n, max) => Number.isInteger(n) && n >= 0 && n <= max;
+
+// A catalogue with its layout: the entries as in version 1, each with an
+// offset that keeps its elements inside the buffer.
+function checkLayout(file, line, record, previousTime) {
+  const later = line > 2;
+  if (later && (!isTime(record.t) || record.t < previousTime)) fail(file, line, 'catalogue without a valid time t');
+  checkCatalogue(file, line, record);
+  const { bufferLength, tickRate, layoutId } = record;
+  if (!Number.isInteger(bufferLength) || bufferLength < 1 || bufferLength > LIMITS.bufferLength) {
+    fail(file, line, `the buffer length is not a number of bytes from 1 to ${LIMITS.bufferLength}`);
+  }
+  if (!Number.isInteger(tickRate)) fail(file, line, 'the tick rate is not a whole number');
+  record.variables.forEach((variable, i) => {
+    const width = TYPE_WIDTHS[TYPE_CODES[variable.type]] ?? 1;
+    if (!isCount(variable.offset, bufferLength) || variable.offset + width * variable.count > bufferLength) {
+      fail(file, line, `catalogue entry ${i} lies outside the buffer`);
+    }
+  });
+  return {
+    type: 'catalogue',
+    ...(later ? { t: record.t } : {}),
+    layoutId,
+    bufferLength,
+    tickRate,
+    variables: record.variables.map(({ name, description, unit, count, type, offset }) => ({ name, description, unit, count, type, offset })),
+  };
+}
+
+// A batch of frames: its times and ticks, checked, and its data inflated
+// to check its size (and, with `decoder`, decoded into frames).
+function checkFrames(file, line, record, previousTime, layout, decoder) {
+  const { t, times, ticks, data } = record;
+  if (!Array.isArray(times) || times.length < 1 || times.length > MAX_BATCH_FRAMES) fail(file, line, 'frames without a list of times');
+  if (times[0] !== t) fail(file, line, 'frames whose t is not their first time');
+  let before = previousTime;
+  for (const time of times) {
+    if (!isTime(time)) fail(file, line, 'frames with a time that is not valid');
+    if (time < before) fail(file, line, 'time runs backwards');
+    before = time;
+  }
+  if (!Array.isArray(ticks) || ticks.length !== times.length || !ticks.every(Number.isInteger)) {
+    fail(file, line, 'frames without a tick for each time');
+  }
+  if (typeof data !== 'string') fail(file, line, 'frames without data');
+  const bytes = Buffer.from(data, 'base64');
+  try {
+    if (!decoder) {
+      inflateBatch(layout, times.length, bytes);
+      return [{ type: 'frames', t, times, ticks, count: times.length }];
+    }
+    const frames = decoder.decode(times.length, bytes);
+    return frames.map((frame, i) => ({ type: 'frame', t: times[i], tick: ticks[i], bytes: frame }));
+  } catch (error) {
+    if (!(error instanceof RangeError)) throw error;
+    return fail(file, line, error.message);
+  }
+}
+
+function checkRecordV2(file, line, record, previousTime) {
+  if (typeof record !== 'object' || record === null || Array.isArray(record)) fail(file, line, 'not a JSON object');
+  const { type } = record;
+  if (!['catalogue', 'frames', 'session', 'status', 'end'].includes(type)) fail(file, line, `unknown record type ${JSON.stringify(type)}`);
+  if (type === 'catalogue' || type === 'frames') return null;
+  if (type === 'session' && record.version !== undefined && !Number.isInteger(record.version)) {
+    fail(file, line, 'session counter is not a whole number');
+  }
+  const checked = checkRecord(file, line, record, previousTime);
+  return type === 'session' ? { ...checked, version: record.version ?? null } : checked;
+}
+
 function checkHeader(file, record) {
   if (typeof record !== 'object' || record === null || record.format !== FORMAT) {
     fail(file, 1, `not a telemetry recording (the first line does not name the format ${FORMAT})`);
@@ -204,13 +328,37 @@ async function openText(file) {
 // catalogue, then the rest. Throws a RecordingError naming the file and line
 // for a foreign or damaged file. A file cut short (no end line, or a last
 // line without its newline) ends with a record { type: 'cut', line }.
-async function* readRecording(file) {
+// Version 2 frames come one by one as { type: 'frame', t, tick, bytes }, or,
+// with `frames: 'check'`, a batch at a time as { type: 'frames', t, times,
+// ticks, count }, inflated but not decoded.
+async function* readRecording(file, { frames = 'decode' } = {}) {
   const input = await openText(file);
   const decoder = new StringDecoder('utf8');
   let pending = '';
   let line = 0;
   let previousTime = 0;
   let ended = false;
+  let version = 1;
+  let layout = null;
+  let frameDecoder = null;
+
+  function parseV2(record) {
+    const checked = checkRecordV2(file, line, record, previousTime);
+    if (checked) {
+      previousTime = checked.t;
+      if (checked.type === 'end') ended = true;
+      return [checked];
+    }
+    if (record.type === 'catalogue') {
+      layout = checkLayout(file, line, record, previousTime);
+      frameDecoder = frames === 'decode' ? createFrameDecoder(layout) : null;
+      previousTime = layout.t ?? previousTime;
+      return [layout];
+    }
+    const batch = checkFrames(file, line, record, previousTime, layout, frameDecoder);
+    previousTime = record.times.at(-1);
+    return batch;
+  }
 
   function parse(text) {
     line += 1;
@@ -220,16 +368,21 @@ async function* readRecording(file) {
     } catch {
       fail(file, line, line === 1 ? 'not a telemetry recording (the first line is not JSON)' : 'not valid JSON');
     }
-    if (line === 1) return checkHeader(file, record);
+    if (line === 1) {
+      const header = checkHeader(file, record);
+      version = header.version;
+      return [header];
+    }
     if (line === 2) {
       if (record?.type !== 'catalogue') fail(file, line, 'the catalogue is missing');
-      return checkCatalogue(file, line, record);
+      return version === 1 ? [checkCatalogue(file, line, record)] : parseV2(record);
     }
     if (ended) fail(file, line, 'records after the end line');
+    if (version >= 2) return parseV2(record);
     const checked = checkRecord(file, line, record, previousTime);
     previousTime = checked.t;
     if (checked.type === 'end') ended = true;
-    return checked;
+    return [checked];
   }
 
   try {
@@ -239,7 +392,7 @@ async function* readRecording(file) {
       while ((newline = pending.indexOf('\n')) >= 0) {
         const text = pending.slice(0, newline);
         pending = pending.slice(newline + 1);
-        yield parse(text);
+        yield* parse(text);
       }
     }
   } catch (error) {
@@ -256,12 +409,18 @@ async function* readRecording(file) {
 // Reads FILE once through and sums it up, so a replay can lay out its block
 // and refuse a bad file before it publishes anything.
 async function scanRecording(file) {
-  const summary = { header: null, catalogue: null, frames: 0, sessions: 0, maxSessionBytes: 0, firstSession: null, firstStatus: null, firstFrame: null, cut: null, duration: 0 };
+  const summary = {
+    header: null, catalogue: null, layouts: [], frames: 0, sessions: 0, maxSessionBytes: 0,
+    firstSession: null, firstStatus: null, firstFrame: null, cut: null, duration: 0,
+  };
   let firstFrameTime = null;
-  for await (const record of readRecording(file)) {
+  for await (const record of readRecording(file, { frames: 'check' })) {
     switch (record.type) {
       case 'header': summary.header = record; break;
-      case 'catalogue': summary.catalogue = record.variables; break;
+      case 'catalogue':
+        summary.catalogue ??= record.variables;
+        summary.layouts.push(record);
+        break;
       case 'session':
         summary.sessions += 1;
         summary.maxSessionBytes = Math.max(summary.maxSessionBytes, Buffer.byteLength(record.text));
@@ -276,6 +435,11 @@ async function scanRecording(file) {
         firstFrameTime ??= record.t;
         summary.duration = (record.t - firstFrameTime) / 1000;
         break;
+      case 'frames':
+        summary.frames += record.count;
+        firstFrameTime ??= record.t;
+        summary.duration = (record.times.at(-1) - firstFrameTime) / 1000;
+        break;
       case 'cut': summary.cut = record.line; break;
       default: break;
     }
@@ -286,5 +450,5 @@ async function scanRecording(file) {
 
 module.exports = {
   FORMAT, VERSION, SNAPSHOT_NAMES, RecordingError,
-  createRecordingWriter, readRecording, scanRecording, encodeData,
+  createRecordingWriter, readRecording, scanRecording, encodeData, catalogueRecord,
 };

@@ -8,8 +8,8 @@
 // detaches every user of the module in the process, not just this watcher.
 
 const { EventEmitter } = require('node:events');
-const native = require('./load-binary').loadBinary('irsdk.node');
 const { parseSessionInfo } = require('./session-info');
+const { createFrameReader } = require('./frame');
 
 // While it is not connected the watcher only looks for a simulator, and
 // does so less often: a timer firing every 8 ms costs more than the look.
@@ -20,7 +20,12 @@ function readOptions(options) {
   if (options !== undefined && (options === null || typeof options !== 'object')) {
     throw new TypeError('createWatcher options must be an object');
   }
-  const chosen = { ...DEFAULTS };
+  const { variables, frames = false } = options ?? {};
+  if (variables !== undefined && !(Array.isArray(variables) && variables.every((name) => typeof name === 'string'))) {
+    throw new TypeError('createWatcher: variables must be an array of variable names');
+  }
+  if (typeof frames !== 'boolean') throw new TypeError('createWatcher: frames must be true or false');
+  const chosen = { ...DEFAULTS, variables, frames, binding: options?.binding };
   for (const name of Object.keys(DEFAULTS)) {
     const value = options?.[name];
     if (value === undefined) continue;
@@ -34,11 +39,11 @@ function readOptions(options) {
 
 const now = () => performance.now();
 
-function sessionEvent(text) {
+function sessionEvent(text, version) {
   try {
-    return { text, info: parseSessionInfo(text), error: null };
+    return { text, info: parseSessionInfo(text), error: null, version };
   } catch (error) {
-    return { text, info: null, error };
+    return { text, info: null, error, version };
   }
 }
 
@@ -47,13 +52,25 @@ function sessionEvent(text) {
 //                                     went stale, once its SessionTime moves
 //   disconnected  ({ reason })        'notConnected', 'stale' or 'unavailable'
 //   snapshot      (snapshot)          once per new frame (a new SessionTime)
-//   session       ({ text, info, error })  the text when it changed; info is
+//   telemetry     ({ tick, values })  with `variables`: once per new frame,
+//                                     those variables, all from its tick
+//   frame         ({ tick, bytes, layout })  with `frames: true`: once per
+//                                     new frame, a copy of its data buffer
+//                                     and the layout to decode it
+//   session       ({ text, info, error, version })  the text when its
+//                                     counter moved and it changed; info is
 //                                     the parsed object, or null with the
 //                                     parse error in `error`
 //   error         (error)             a native call threw; the watcher goes on.
 //                                     Only emitted when someone listens.
+//
+// `binding` is the native module to poll (the package's own by default).
+// With `variables` or `frames`, each frame is one readFrame copy, and its
+// SessionTime marks it new; otherwise getSnapshot's does.
 function createWatcher(options) {
-  const { intervalMs, searchIntervalMs, sessionIntervalMs, staleAfterMs } = readOptions(options);
+  const { intervalMs, searchIntervalMs, sessionIntervalMs, staleAfterMs, variables, frames, binding } = readOptions(options);
+  const native = binding ?? require('./load-binary').loadBinary('irsdk.node');
+  const reader = variables !== undefined || frames ? createFrameReader({ binding: native }) : null;
   const watcher = new EventEmitter();
   let closed = false;
   let connected = false;
@@ -68,6 +85,7 @@ function createWatcher(options) {
   let staleTime = NO_FRAME;
   let emittedTime = NO_FRAME;
   let sessionText = null;
+  let sessionVersion = NO_FRAME;
   let sessionCheckedAt = -Infinity;
 
   function detach() {
@@ -88,13 +106,35 @@ function createWatcher(options) {
     connected = false;
     emittedTime = NO_FRAME;
     sessionText = null;
+    sessionVersion = NO_FRAME;
     emit('disconnected', { reason });
+  }
+
+  // The newest frame and its SessionTime, or null when none could be read.
+  function readNewest() {
+    if (reader === null) {
+      const snapshot = native.getSnapshot();
+      return { time: snapshot.data.SessionTime, snapshot };
+    }
+    if (reader.read() === null) return null;
+    return { time: reader.get('SessionTime'), snapshot: null };
+  }
+
+  function emitFrame(snapshot) {
+    if (snapshot !== null) emit('snapshot', snapshot);
+    else if (watcher.listenerCount('snapshot') > 0) emit('snapshot', native.getSnapshot());
+    if (reader === null) return;
+    const { tick } = reader.frame;
+    if (variables !== undefined) emit('telemetry', { tick, values: reader.values(variables) });
+    // A copy: the reader's buffer is overwritten by the next read.
+    if (frames) emit('frame', { tick, bytes: reader.bytes.slice(), layout: reader.layout });
   }
 
   // Reads the newest frame; returns false when the poll should end here.
   function checkFrame(status) {
-    const snapshot = native.getSnapshot();
-    const time = snapshot.data.SessionTime;
+    const newest = readNewest();
+    if (newest === null) return true;
+    const { time, snapshot } = newest;
     const t = now();
     if (!Object.is(time, lastTime)) {
       lastTime = time;
@@ -109,6 +149,7 @@ function createWatcher(options) {
       connected = true;
       staleTime = NO_FRAME;
       sessionCheckedAt = -Infinity;
+      sessionVersion = NO_FRAME;
       emit('connected', status);
       // The session text first, so the first frame finds the names.
       checkSession();
@@ -120,19 +161,33 @@ function createWatcher(options) {
     }
     if (Object.is(time, emittedTime)) return true;
     emittedTime = time;
-    emit('snapshot', snapshot);
+    emitFrame(snapshot);
+    return true;
+  }
+
+  // Whether the text may have changed: its counter moved (checked every
+  // poll, it is one number), or, with a module that has no counter, a
+  // sessionIntervalMs has passed.
+  function sessionMayHaveChanged() {
+    if (typeof native.getSessionInfoVersion === 'function') {
+      const version = native.getSessionInfoVersion();
+      if (Object.is(version, sessionVersion)) return false;
+      sessionVersion = version;
+      return true;
+    }
+    const t = now();
+    if (t - sessionCheckedAt < sessionIntervalMs) return false;
+    sessionCheckedAt = t;
     return true;
   }
 
   // Returns whether a new text was emitted.
   function checkSession() {
-    const t = now();
-    if (t - sessionCheckedAt < sessionIntervalMs) return false;
-    sessionCheckedAt = t;
+    if (!sessionMayHaveChanged()) return false;
     const text = native.getSessionInfo();
     if (text === '' || text === sessionText) return false;
     sessionText = text;
-    emit('session', sessionEvent(text));
+    emit('session', sessionEvent(text, sessionVersion === NO_FRAME ? null : sessionVersion));
     return true;
   }
 

@@ -4,7 +4,7 @@
 // race. The nineteen values a snapshot reads come first; the rest give a
 // dashboard a catalogue of realistic size and variety.
 
-const { TRACK, inPitLane } = require('./track');
+const { TRACK } = require('./track');
 const { STATE, TANK_LITRES } = require('./race');
 
 const CAR_SLOTS = 64;
@@ -135,10 +135,10 @@ add('ThrottleRaw', 'float', '%', 'Throttle input before any assist', (r) => r.pl
 add('BrakeRaw', 'float', '%', 'Brake input before any assist', (r) => r.player.brake);
 add('ClutchRaw', 'float', '%', 'Clutch pedal position', (r) => 1 - r.player.clutch);
 add('BrakeAbsActive', 'bool', '', 'ABS is reducing brake pressure', (r) => r.player.brake > 0.85);
-add('SteeringAngle', 'float', 'rad', 'Steering wheel angle', (r) => r.player.steering);
-add('SteeringAngleMax', 'float', 'rad', 'Steering wheel angle at full lock', () => 7.85);
-add('SteeringTorque', 'float', 'N*m', 'Torque at the steering column', (r) => r.player.steering * 9.5);
-add('SteeringTorquePct', 'float', '%', 'Force feedback output as a fraction of the limit', (r) => Math.min(1, Math.abs(r.player.steering) / 2));
+add('SteeringWheelAngle', 'float', 'rad', 'Steering wheel angle, positive to the left', (r) => r.player.steering);
+add('SteeringWheelAngleMax', 'float', 'rad', 'Steering wheel angle at full lock', () => 7.85);
+add('SteeringWheelTorque', 'float', 'N*m', 'Torque at the steering column', (r) => r.player.steering * 9.5);
+add('SteeringWheelPctTorque', 'float', '%', 'Force feedback output as a fraction of the limit', (r) => Math.min(1, Math.abs(r.player.steering) / 2));
 add('SteeringFFBEnabled', 'bool', '', 'Force feedback is on', () => true);
 add('ShiftIndicatorPct', 'float', '%', 'Shift light, 0 none to 1 shift now', (r) => Math.max(0, Math.min(1, (r.player.rpm - 6500) / 1400)));
 add('ShiftGrindRpm', 'float', 'revs/min', 'Rpm of a grinding shift, 0 when none', () => 0);
@@ -221,9 +221,9 @@ add('ShockDeflSamplesRF', 'float', 'm', 'Damper deflection at 6 samples per fram
 add('CarIdxLap', 'int', '', 'Laps started by each car', (r) => perCar(r, -1, (c) => c.lap), CAR_SLOTS);
 add('CarIdxLapDistPct', 'float', '%', 'Fraction of the lap travelled by each car', (r) => perCar(r, -1, (c) => c.p), CAR_SLOTS);
 add('CarIdxSpeed', 'float', 'm/s', 'Speed of each car', (r) => perCar(r, 0, (c) => c.v), CAR_SLOTS);
-add('CarIdxGear', 'int', '', 'Gear of each car', (r) => perCar(r, -1, (c) => (c.idx === r.playerIdx ? r.player.gear : c.v > 1 ? Math.min(6, 1 + Math.floor(c.v / 13)) : 0)), CAR_SLOTS);
-add('CarIdxRPM', 'float', 'revs/min', 'Engine rpm of each car', (r) => perCar(r, -1, (c) => (c.idx === r.playerIdx ? r.player.rpm : c.v > 1 ? 5200 + (c.v % 13) * 200 : 1100)), CAR_SLOTS);
-add('CarIdxSteer', 'float', 'rad', 'Steering angle of each car', (r) => perCar(r, 0, () => 0), CAR_SLOTS);
+add('CarIdxGear', 'int', '', 'Gear of each car', (r) => perCar(r, -1, (c) => c.gear), CAR_SLOTS);
+add('CarIdxRPM', 'float', 'revs/min', 'Engine rpm of each car', (r) => perCar(r, -1, (c) => c.rpm), CAR_SLOTS);
+add('CarIdxSteer', 'float', 'rad', 'Steering wheel angle of each car', (r) => perCar(r, 0, (c) => (c.idx === r.playerIdx ? r.player.steering : 0)), CAR_SLOTS);
 add('CarIdxClass', 'int', '', 'Class identifier of each car', (r) => perCar(r, 0, (c) => r.field[c.idx].carClass.id), CAR_SLOTS);
 add('CarIdxClassLetter', 'char', '', 'Letter of the class of each car', (r) => perCar(r, 0, (c) => 64 + r.field[c.idx].carClass.id), CAR_SLOTS);
 add('CarIdxTrackSurface', 'int', 'enum', 'Surface of each car: -1 absent, 1 stall, 2 pit lane, 3 track', (r) => perCar(r, -1, (c) => (c.stopUntil ? 1 : c.onPitRoad ? 2 : 3)), CAR_SLOTS);

@@ -4,7 +4,7 @@
 // buffer's tick count, so a reader that takes the buffer with the greatest
 // tick count never takes a half-written one.
 
-const { publish, HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('../publisher');
+const { publish, planBlock, writeBlock, HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('../publisher');
 
 const BUFFERS = 4;
 
@@ -39,21 +39,30 @@ function initialValue(code, count, value) {
 }
 
 // Publishes `variables` ({name, description, unit, type, count}) with
-// `sessionInfo` and `values` (the first frame, in every buffer) and returns
-// the writer. Throws the publisher's error when a block exists already.
-function openLiveBlock({ variables, values = [], sessionInfo = '', sessionCapacity = 0, connected = true, replace = false }) {
-  const block = publish({
+// `sessionInfo`, `values` (the first frame, in every buffer) and `tickRate`
+// (frames per second) and returns the writer. Variables with an `offset`
+// sit there, in buffers of `bufferLength` bytes (as a recording laid them
+// out); `size` keeps room for a larger layout later (relayout). Throws the
+// publisher's error when a block exists already.
+function openLiveBlock({
+  variables, values = [], sessionInfo = '', sessionCapacity = 0, connected = true, replace = false,
+  tickRate = 60, bufferLength, size,
+}) {
+  const describe = (table, rate, length, first = []) => ({
     status: connected ? 1 : 0,
+    tickRate: Math.round(rate),
     buffers: BUFFERS,
     tickCounts: new Array(BUFFERS).fill(0),
-    variables: variables.map((variable, i) => {
+    variables: table.map((variable, i) => {
       const code = typeof variable.type === 'number' ? variable.type : TYPE_CODES[variable.type];
-      return { ...variable, value: initialValue(code, variable.count ?? 1, values[i]) };
+      return { ...variable, value: initialValue(code, variable.count ?? 1, first[i]) };
     }),
+    bufferLength: length,
     sessionInfo,
     sessionCapacity,
-  }, { replace });
-  const { plan } = block;
+  });
+  const block = publish(describe(variables, tickRate, bufferLength, values), { replace, size });
+  let { plan } = block;
   let tick = 0;
   let session = sessionInfo;
   let open = true;
@@ -81,7 +90,7 @@ function openLiveBlock({ variables, values = [], sessionInfo = '', sessionCapaci
   }
 
   return {
-    plan,
+    get plan() { return plan; },
     get tick() { return tick; },
     get bytes() { return block.bytes; },
     // `values[i]` is the value of variable i: a scalar (repeated over its
@@ -96,16 +105,43 @@ function openLiveBlock({ variables, values = [], sessionInfo = '', sessionCapaci
       Atomics.store(ticks(), (HEADER_SIZE + DESCRIPTOR_SIZE * buffer) / 4, next | 0);
       tick = next;
     },
-    setSessionInfo(text) {
-      if (!open || text === session) return;
+    // Copies one whole data buffer, as a recording holds it, into the next
+    // buffer and then raises its tick count.
+    writeFrameBytes(frame) {
+      if (!open) return;
+      const next = tick + 1;
+      const buffer = next % BUFFERS;
+      block.bytes.set(frame.subarray(0, plan.bufferSize), plan.bufferOffsets[buffer]);
+      Atomics.store(ticks(), (HEADER_SIZE + DESCRIPTOR_SIZE * buffer) / 4, next | 0);
+      tick = next;
+    },
+    // Lays the block out anew for another variable table, in place; the
+    // buffers start from zeros and the tick count goes on. The session
+    // text and its counter stay.
+    relayout({ variables: table, tickRate: rate = 60, bufferLength: length }) {
+      if (!open) return;
+      const counter = block.bytes.readInt32LE(HEADER.sessionInfoUpdate);
+      const status = block.bytes[HEADER.status];
+      const next = planBlock({ ...describe(table, rate, length), sessionInfo: session, sessionInfoUpdate: counter });
+      if (next.size > block.bytes.length) throw new RangeError('the new layout does not fit the block');
+      // Not connected while the table is rewritten.
+      block.bytes[HEADER.status] = 0;
+      next.status = status;
+      next.tickCounts = new Array(BUFFERS).fill(tick | 0);
+      writeBlock(block.bytes, next);
+      plan = next;
+    },
+    setSessionInfo(text, version) {
+      if (!open || (text === session && version === undefined)) return;
       const bytes = Buffer.from(text, 'utf8');
       if (bytes.length > plan.sessionCapacity) throw new RangeError('session text exceeds its region');
       // The length goes last, after the text and the zeros behind it.
       block.bytes.fill(0, plan.sessionInfoOffset + bytes.length, plan.sessionInfoOffset + plan.sessionCapacity);
       bytes.copy(block.bytes, plan.sessionInfoOffset);
       block.bytes.writeInt32LE(bytes.length, HEADER.sessionInfoLength);
-      // The counter goes up once the new text is whole.
-      const update = (block.bytes.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0;
+      // The counter changes once the new text is whole: to `version` when
+      // given (a replay), else one up.
+      const update = version ?? (block.bytes.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0;
       block.bytes.writeInt32LE(update, HEADER.sessionInfoUpdate);
       session = text;
     },

@@ -95,6 +95,20 @@ function targetSpeed(race, car) {
   return target;
 }
 
+// Gear and engine speed follow the road speed, for every car alike.
+function shift(race, car) {
+  if (race.state === STATE.gridding) {
+    car.gear = 0;
+  } else if (car.v < 1) {
+    car.gear = car.v === 0 && car.stopUntil ? 0 : 1;
+  } else {
+    if (car.gear < 1) car.gear = 1;
+    while (car.gear < 6 && GEAR_RATIOS[car.gear] * car.v > SHIFT_UP_RPM) car.gear += 1;
+    while (car.gear > 1 && GEAR_RATIOS[car.gear] * car.v < SHIFT_DOWN_RPM) car.gear -= 1;
+  }
+  car.rpm = car.gear === 0 ? IDLE_RPM : Math.max(GEAR_RATIOS[car.gear] * car.v, car.v < 8 ? 3200 : IDLE_RPM);
+}
+
 function moveCar(race, car, dt) {
   const before = car.v;
   const target = targetSpeed(race, car);
@@ -127,6 +141,7 @@ function moveCar(race, car, dt) {
     car.pitting = true;
   }
   car.accel = (car.v - before) / dt;
+  shift(race, car);
 }
 
 // The car crossed the line `overshoot` of a frame after the moment it did.
@@ -189,22 +204,8 @@ function stepPlayer(race, dt) {
   } else {
     player.throttle = 0.55 + 0.1 * Math.sin(race.sessionTime); player.brake = 0; player.clutch = 1;
   }
-  // Gear and engine speed follow the road speed.
-  if (race.state === STATE.gridding) {
-    player.gear = 0;
-  } else if (car.v < 1) {
-    player.gear = car.v === 0 && car.stopUntil ? 0 : 1;
-  } else {
-    if (player.gear < 1) player.gear = 1;
-    while (player.gear < 6 && GEAR_RATIOS[player.gear] * car.v > SHIFT_UP_RPM) player.gear += 1;
-    while (player.gear > 1 && GEAR_RATIOS[player.gear] * car.v < SHIFT_DOWN_RPM) player.gear -= 1;
-  }
-  const wheelRpm = GEAR_RATIOS[player.gear] * car.v;
-  player.rpm = player.gear === 0
-    ? IDLE_RPM + player.throttle * 2500
-    : Math.max(wheelRpm, car.v < 8 ? 3200 : IDLE_RPM);
-  player.rpm += (race.random() - 0.5) * 12;
-  car.gear = player.gear;
+  player.gear = car.gear;
+  player.rpm = player.gear === 0 ? IDLE_RPM + player.throttle * 2500 : car.rpm;
   car.rpm = player.rpm;
 
   const burn = 0.0015 + 0.058 * player.throttle * (player.rpm / 8000); // litres per second
@@ -218,7 +219,8 @@ function stepPlayer(race, dt) {
   // Stop for fuel when it will not last two more laps.
   if (!car.pitting && !car.finished && player.fuel < 6 && race.state === STATE.racing) car.pitLap = car.lap;
 
-  player.steering = turnAt(car.p) * 1.6;
+  // The wheel turns left (positive) where the track does.
+  player.steering = (0 - turnAt(car.p)) * 1.6; // 0 - t: a straight gives 0, not -0
   player.accelLong = accel;
   player.accelLat = car.v * car.v * turnAt(car.p) / 160;
   const load = Math.min(1, Math.abs(player.accelLat) / 15 + player.brake * 0.6);
@@ -237,9 +239,14 @@ function stepPlayer(race, dt) {
   }
 }
 
-// Weather drifts slowly back towards where it started.
-function stepWeather(race, dt) {
+// Weather drifts slowly back towards where it started, a step a second
+// (the simulator's weather does not jitter from frame to frame).
+function stepWeather(race, frameDt) {
   const w = race.weather;
+  w.sinceStep = (w.sinceStep ?? 0) + frameDt;
+  if (w.sinceStep < 1) return;
+  const dt = w.sinceStep;
+  w.sinceStep = 0;
   const r = race.random;
   w.airTemp += ((r() - 0.5) * 0.02 - (w.airTemp - 22) * 0.0005) * dt * 6;
   w.trackTempOffset += ((r() - 0.5) * 0.03 - (w.trackTempOffset - 10) * 0.0005) * dt * 6;

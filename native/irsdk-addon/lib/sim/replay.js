@@ -1,13 +1,13 @@
 'use strict';
-// Plays a recording back as a live block: the recorded catalogue, each
-// frame's values written into the rotating buffers at the pace they were
-// recorded, the session text and the connected bit as they changed. The file
-// is read through once first, so a damaged or foreign one is refused before
-// anything is published.
+// Plays a recording back as a live block: the recorded catalogue (and
+// layout), each frame written into the rotating buffers at the pace it was
+// recorded, the session text (and its counter) and the connected bit as
+// they changed. The file is read through once first, so a damaged or
+// foreign one is refused before anything is published.
 
 const { scanRecording, readRecording, SNAPSHOT_NAMES } = require('../recording');
-const { openLiveBlock } = require('./live-block');
-const { TYPE_CODES } = require('../block-layout');
+const { openLiveBlock, BUFFERS } = require('./live-block');
+const { TYPE_CODES, planBlock } = require('../block-layout');
 
 const UNKNOWN_TYPE = 6;
 // A loop over a recording of one instant still waits this long per pass.
@@ -24,8 +24,8 @@ function frameGap(previous, frame) {
 }
 
 function layoutOf(catalogue) {
-  return catalogue.map(({ name, description, unit, count, type }) => ({
-    name, description, unit, count, type: type in TYPE_CODES ? TYPE_CODES[type] : UNKNOWN_TYPE,
+  return catalogue.map(({ name, description, unit, count, type, offset }) => ({
+    name, description, unit, count, offset, type: type in TYPE_CODES ? TYPE_CODES[type] : UNKNOWN_TYPE,
   }));
 }
 
@@ -39,14 +39,9 @@ function ordinalsOf(catalogue) {
   return ordinals;
 }
 
-// Options: file, loop (false), speed (1), replace (false), onFrame(frame)
-// called after each frame is published. Resolves to { stop(), done,
-// summary, block } once the block is published; rejects with a
-// RecordingError for a bad file or the publisher's error when a block
-// exists.
-async function startReplay({ file, loop = false, speed = 1, replace = false, onFrame } = {}) {
-  if (!(Number.isFinite(speed) && speed > 0)) throw new RangeError('speed must be a number above 0');
-  const summary = await scanRecording(file);
+// Version 1 frames hold the snapshot's values: each goes to the first
+// variable of its name, as a reader's index finds it.
+function snapshotPlayer(summary, { replace }) {
   const ordinals = ordinalsOf(summary.catalogue);
   const values = new Array(summary.catalogue.length);
   const frameValues = (frame) => {
@@ -62,6 +57,71 @@ async function startReplay({ file, loop = false, speed = 1, replace = false, onF
     connected: summary.firstStatus ?? true,
     replace,
   });
+  return {
+    block,
+    gap: frameGap,
+    catalogue() {},
+    session: (record) => block.setSessionInfo(record.text),
+    status: (record) => block.setConnected(record.connected),
+    frame: (record) => block.writeFrame(frameValues(record)),
+  };
+}
+
+// Version 2 frames are whole data buffers: the block is laid out as
+// recorded (offsets, buffer length, tick rate) and each frame copied in.
+// It says it is connected only once it holds the first frame.
+function bufferPlayer(summary, { replace }) {
+  const describe = (layout) => ({ variables: layoutOf(layout.variables), tickRate: layout.tickRate, bufferLength: layout.bufferLength });
+  const sessionCapacity = summary.maxSessionBytes;
+  const size = Math.max(...summary.layouts.map((layout) => planBlock({ ...describe(layout), buffers: BUFFERS, sessionCapacity }).size));
+  let current = summary.layouts[0];
+  const block = openLiveBlock({
+    ...describe(current), size, sessionInfo: summary.firstSession ?? '', sessionCapacity, connected: false, replace,
+  });
+  let connected = summary.firstStatus ?? true;
+  let started = false;
+  return {
+    block,
+    gap: (previous, frame) => tickGap(previous, frame, current.tickRate),
+    catalogue(layout) {
+      if (sameLayout(layout, current)) return;
+      current = layout;
+      block.relayout(describe(layout));
+    },
+    session: (record) => block.setSessionInfo(record.text, record.version ?? undefined),
+    status(record) {
+      connected = record.connected;
+      if (started) block.setConnected(connected);
+    },
+    frame(record) {
+      block.writeFrameBytes(record.bytes);
+      if (!started) block.setConnected(connected);
+      started = true;
+    },
+  };
+}
+
+const sameLayout = (a, b) => a.bufferLength === b.bufferLength && a.tickRate === b.tickRate &&
+  JSON.stringify(a.variables) === JSON.stringify(b.variables);
+
+// Time between two recorded buffers: by their ticks where the simulator
+// ran on (up to a second), by the recorder's clock otherwise.
+function tickGap(previous, frame, tickRate) {
+  const ticks = frame.tick - previous.tick;
+  if (tickRate > 0 && ticks > 0 && ticks <= tickRate) return (ticks * 1000) / tickRate;
+  return Math.max(0, frame.t - previous.t);
+}
+
+// Options: file, loop (false), speed (1), replace (false), onFrame(frame)
+// called after each frame is published. Resolves to { stop(), done,
+// summary, block } once the block is published; rejects with a
+// RecordingError for a bad file or the publisher's error when a block
+// exists.
+async function startReplay({ file, loop = false, speed = 1, replace = false, onFrame } = {}) {
+  if (!(Number.isFinite(speed) && speed > 0)) throw new RangeError('speed must be a number above 0');
+  const summary = await scanRecording(file);
+  const player = summary.header.version === 1 ? snapshotPlayer(summary, { replace }) : bufferPlayer(summary, { replace });
+  const { block } = player;
   let stopped = false;
   let wake = null;
   let timer = null;
@@ -71,22 +131,18 @@ async function startReplay({ file, loop = false, speed = 1, replace = false, onF
     timer = setTimeout(resolve, Math.max(0, ms));
   });
 
-  function publishFrame(frame) {
-    block.writeFrame(frameValues(frame));
-    if (onFrame) onFrame(frame);
-  }
-
   async function playPass() {
     let previous = null;
     let recorded = 0; // recorded milliseconds since the pass's first frame
     let startedAt = performance.now();
     for await (const record of readRecording(file)) {
       if (stopped) return;
-      if (record.type === 'session') block.setSessionInfo(record.text);
-      else if (record.type === 'status') block.setConnected(record.connected);
+      if (record.type === 'catalogue') player.catalogue(record);
+      else if (record.type === 'session') player.session(record);
+      else if (record.type === 'status') player.status(record);
       else if (record.type === 'frame') {
         if (previous) {
-          recorded += frameGap(previous, record);
+          recorded += player.gap(previous, record);
           const due = startedAt + recorded / speed;
           const now = performance.now();
           // After a stall the pace starts anew instead of racing to catch up.
@@ -94,7 +150,8 @@ async function startReplay({ file, loop = false, speed = 1, replace = false, onF
           else if (due > now) await sleep(due - now);
           if (stopped) return;
         }
-        publishFrame(record);
+        player.frame(record);
+        if (onFrame) onFrame(record);
         previous = record;
       }
     }
@@ -126,4 +183,4 @@ async function startReplay({ file, loop = false, speed = 1, replace = false, onF
   };
 }
 
-module.exports = { startReplay, frameGap };
+module.exports = { startReplay, frameGap, tickGap };

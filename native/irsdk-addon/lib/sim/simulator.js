@@ -35,6 +35,7 @@ function startSimulator(options = {}) {
     sessionCapacity: Math.max(MIN_SESSION_CAPACITY, Buffer.byteLength(text) * 4),
     connected: !settings.disconnected,
     replace: settings.replace,
+    tickRate: settings.hz,
   });
   const dt = 1 / settings.hz;
   const period = 1000 / settings.hz;

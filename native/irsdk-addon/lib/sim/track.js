@@ -69,7 +69,8 @@ function turnAt(p) {
   for (const [at, speed, direction] of TRACK.corners) {
     let d = Math.abs(p - at);
     d = Math.min(d, 1 - d);
-    turn += direction * (24 / speed) * Math.exp(-((d / 0.012) ** 2));
+    // Straights are straight: beyond three widths a corner no longer turns.
+    if (d < 0.036) turn += direction * (24 / speed) * Math.exp(-((d / 0.012) ** 2));
   }
   return Math.max(-1, Math.min(1, turn));
 }

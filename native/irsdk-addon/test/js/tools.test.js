@@ -3,13 +3,12 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { irsdk, publisher, withBlock, SNAPSHOT_NAMES } = require('./helpers');
+const { irsdk, withBlock, SNAPSHOT_NAMES } = require('./helpers');
 const { startCommand, runCommand, waitFor, delay } = require('./processes');
 const { createRace, stepRace, STATE, GEAR_RATIOS } = require('../../lib/sim/race');
 const { catalogue, catalogueValues } = require('../../lib/sim/catalogue');
 const { sessionText } = require('../../lib/sim/session-text');
 const { openLiveBlock } = require('../../lib/sim/live-block');
-const { createLiveReader } = require('../../lib/tools/live-reader');
 const { renderView, driversOf } = require('../../lib/watch/view');
 const { parseSessionInfo } = require('../../lib/session-info');
 const { HEADER_SIZE, DESCRIPTOR_SIZE } = require('../../lib/block-layout');
@@ -259,40 +258,6 @@ test('wrong command lines get the usage and exit code 2', async () => {
     assert.equal(stdout, '', line);
   }
   assert.equal(irsdk.getStatus().available, false, 'no command published anything');
-});
-
-test('a live reader lets go of a block that stopped and finds the next one', () => {
-  irsdk.stop();
-  let clock = 0;
-  let stops = 0;
-  const counted = { getStatus: irsdk.getStatus, getSnapshot: irsdk.getSnapshot, stop: () => { stops += 1; return irsdk.stop(); } };
-  const reader = createLiveReader(counted, { staleAfterMs: 2000, retryMs: 1000, now: () => clock });
-  const describe = (sessionTime) => ({ variables: [{ name: 'SessionTime', type: 'double', value: sessionTime }] });
-
-  const first = publisher.publish(describe(1), { replace: true });
-  assert.equal(reader.poll().snapshot.data.SessionTime, 1);
-  first.bytes[4] = 0; // the simulator leaves: connected bit cleared, then removed
-  first.remove();
-  clock += 10;
-  assert.equal(reader.poll().status.connected, false, 'still on the old block');
-  assert.equal(stops, 1, 'and letting go of it');
-
-  const second = publisher.publish(describe(2), { replace: true });
-  try {
-    clock += 10;
-    assert.equal(reader.poll().snapshot.data.SessionTime, 2, 'attached to the new block');
-    // A block whose clock stands still is let go after staleAfterMs, then
-    // at most once per retryMs.
-    const steps = [[1500, 1], [510, 2], [10, 2], [1000, 3]];
-    for (const [advance, expected] of steps) {
-      clock += advance;
-      assert.equal(reader.poll().snapshot.data.SessionTime, 2);
-      assert.equal(stops, expected, `at ${clock} ms`);
-    }
-  } finally {
-    second.remove();
-    irsdk.stop();
-  }
 });
 
 test('the live view shows missing, null and odd values without failing', () => {

@@ -1,0 +1,145 @@
+'use strict';
+// Compact, lossless encoding of successive data buffers (frames) of one
+// layout, for the recording. Telemetry moves smoothly, so each 32-bit word
+// of a variable is predicted from the two frames before it (the change
+// continues as it was) and only the error is kept, zigzag-coded so that
+// small errors of either sign are small numbers; other bytes (chars,
+// bools, gaps) are XORed with the previous frame. A batch of frames is
+// then laid out byte position by byte position, so that a byte's values
+// over time sit together, and deflated. The first frame after a layout is
+// predicted from zeros.
+
+const zlib = require('node:zlib');
+const { TYPE_CODES, TYPE_WIDTHS } = require('./block-layout');
+
+// Offsets of the 32-bit words that carry variables (every element of a
+// 4-byte type, both halves of a double); a byte claimed twice by
+// overlapping records counts once.
+function wordOffsets({ bufferLength, variables }) {
+  const claimed = new Uint8Array(bufferLength);
+  const words = [];
+  for (const { type, count, offset } of variables) {
+    const width = TYPE_WIDTHS[TYPE_CODES[type]];
+    if (width === undefined || width < 4) continue;
+    for (let at = offset, end = offset + width * count; at + 4 <= end && at + 4 <= bufferLength; at += 4) {
+      if (claimed[at] || claimed[at + 1] || claimed[at + 2] || claimed[at + 3]) continue;
+      claimed.fill(1, at, at + 4);
+      words.push(at);
+    }
+  }
+  return Int32Array.from(words);
+}
+
+const zigzag = (n) => ((n << 1) ^ (n >> 31)) >>> 0;
+const unzigzag = (z) => (z >>> 1) ^ -(z & 1);
+
+// Keeps the two frames before the current one, as encoder and decoder both
+// must.
+function createHistory(length) {
+  let previous = new Uint8Array(length);
+  let before = new Uint8Array(length);
+  return {
+    get previous() { return previous; },
+    get before() { return before; },
+    push(frame) {
+      const oldest = before;
+      before = previous;
+      previous = oldest;
+      previous.set(frame);
+    },
+  };
+}
+
+const viewOf = (bytes) => new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+
+// The encoder for one layout: add(frame) keeps a frame's residual;
+// take() returns the batch so far as { count, data } (deflated bytes) and
+// starts the next.
+function createFrameEncoder(layout) {
+  const length = layout.bufferLength;
+  const words = wordOffsets(layout);
+  const history = createHistory(length);
+  let residuals = [];
+
+  function residual(frame) {
+    const { previous, before } = history;
+    const out = new Uint8Array(length);
+    for (let i = 0; i < length; i++) out[i] = frame[i] ^ previous[i];
+    const now = viewOf(frame);
+    const last = viewOf(previous);
+    const earlier = viewOf(before);
+    const view = viewOf(out);
+    for (const at of words) {
+      const b = last.getUint32(at, true);
+      const predicted = (2 * b - earlier.getUint32(at, true)) | 0;
+      view.setUint32(at, zigzag((now.getUint32(at, true) - predicted) | 0), true);
+    }
+    return out;
+  }
+
+  return {
+    get pending() { return residuals.length; },
+    add(frame) {
+      if (frame.length !== length) throw new RangeError(`a frame of ${frame.length} bytes for a layout of ${length}`);
+      residuals.push(residual(frame));
+      history.push(frame);
+    },
+    take() {
+      const count = residuals.length;
+      const columns = new Uint8Array(count * length);
+      residuals.forEach((r, j) => {
+        for (let i = 0; i < length; i++) columns[i * count + j] = r[i];
+      });
+      residuals = [];
+      return { count, data: zlib.deflateRawSync(columns) };
+    },
+  };
+}
+
+// Inflates a batch of `count` frames and checks its size; throws a
+// RangeError for data that is not such a batch.
+function inflateBatch(layout, count, data) {
+  const size = count * layout.bufferLength;
+  let columns;
+  try {
+    columns = zlib.inflateRawSync(data, { maxOutputLength: Math.max(size, 1) });
+  } catch (error) {
+    throw new RangeError(`the frames do not inflate (${error.code ?? error.message})`);
+  }
+  if (columns.length !== size) throw new RangeError(`the frames hold ${columns.length} bytes, not ${size}`);
+  return columns;
+}
+
+// The decoder for one layout: decode(count, data) gives the batch's frames,
+// each a new Uint8Array of bufferLength bytes.
+function createFrameDecoder(layout) {
+  const length = layout.bufferLength;
+  const words = wordOffsets(layout);
+  const history = createHistory(length);
+
+  function frameAt(columns, count, j) {
+    const { previous, before } = history;
+    const frame = new Uint8Array(length);
+    for (let i = 0; i < length; i++) frame[i] = columns[i * count + j] ^ previous[i];
+    const view = viewOf(frame);
+    const last = viewOf(previous);
+    const earlier = viewOf(before);
+    for (const at of words) {
+      const r = (columns[at * count + j] | (columns[(at + 1) * count + j] << 8) |
+        (columns[(at + 2) * count + j] << 16) | (columns[(at + 3) * count + j] << 24)) >>> 0;
+      const predicted = (2 * last.getUint32(at, true) - earlier.getUint32(at, true)) | 0;
+      view.setUint32(at, (predicted + unzigzag(r)) >>> 0, true);
+    }
+    history.push(frame);
+    return frame;
+  }
+
+  return {
+    decode(count, data) {
+      const columns = inflateBatch(layout, count, data);
+      return Array.from({ length: count }, (_, j) => frameAt(columns, count, j));
+    },
+  };
+}
+
+module.exports = { createFrameEncoder, createFrameDecoder, inflateBatch };
