@@ -4,43 +4,40 @@
 // text as it changes. A file holds one layout, so the recording ends when
 // the variable table changes.
 
-const { createFrameReader } = require('../frame');
+const { createWatcher } = require('../watcher');
 const { createTelemetryFileWriter, fileVariables } = require('./writer');
 const { onExitSignal } = require('../tools/cli');
 
-const SESSION_CHECK_MS = 1000;
 const FLUSH_MS = 1000;
-// A block whose tick count has not moved for this long is let go, so that
-// a simulator started anew is found.
-const STALE_AFTER_MS = 2000;
 const DEFAULT_TICK_RATE = 60;
 
 // Settings: file, duration (seconds, optional), interval (ms), quiet.
 // `irsdk` is the package. Resolves to the exit code.
 function recordTelemetryFile(irsdk, { file, duration, interval, quiet }) {
-  const reader = createFrameReader({ binding: irsdk });
+  // The watcher decides what a new frame is and when the block has gone.
+  const watcher = createWatcher({ binding: irsdk, frames: true, intervalMs: interval });
   const progress = process.stderr.isTTY && !quiet;
   const say = (text) => { if (!quiet) process.stderr.write(`${progress ? '\r\x1b[K' : ''}irsdk-record: ${text}\n`); };
   let writer = null;
-  let layoutId;
+  let layoutId = null;
+  let session = '';
   let lastTick;
   let missed = 0;
   let startedAt = 0;
-  let movedAt = 0;
-  let sessionVersion;
-  let sessionCheckedAt = 0;
-  let flushedAt = 0;
-  let waitingSaid = false;
+  let finished = false;
   let sessionTooLongSaid = false;
 
   return new Promise((resolve, reject) => {
-    function stopTimer() {
+    function end() {
+      finished = true;
+      watcher.close();
       clearInterval(timer);
       removeSignals();
     }
 
     function finish(reason) {
-      stopTimer();
+      if (finished) return;
+      end();
       if (!writer) {
         say(`${reason}; no telemetry block appeared, nothing recorded`);
         resolve(1);
@@ -53,81 +50,76 @@ function recordTelemetryFile(irsdk, { file, duration, interval, quiet }) {
       resolve(0);
     }
 
-    function begin(frame) {
-      const variables = fileVariables(reader.layout, irsdk.getAllVariables());
-      // The table changed between the two calls: try again next poll.
+    function fail(error) {
+      if (finished) return;
+      end();
+      try { writer?.close(); } catch { /* the first error is the one to report */ }
+      reject(new Error(`cannot record to ${file}: ${error.message}`));
+    }
+
+    // Returns false while the catalogue and the layout disagree (the table
+    // changed between the two calls): the next frame tries again.
+    function begin(layout) {
+      const variables = fileVariables(layout, irsdk.getAllVariables());
       if (variables === null) return false;
-      const { tickRate, bufferLength } = reader.layout;
+      const { tickRate, bufferLength } = layout;
       writer = createTelemetryFileWriter(file, {
         tickRate: Number.isInteger(tickRate) && tickRate > 0 ? tickRate : DEFAULT_TICK_RATE,
         bufferLength,
         variables,
-        sessionInfo: irsdk.getSessionInfo(),
+        sessionInfo: session,
       });
-      sessionVersion = irsdk.getSessionInfoVersion();
-      layoutId = frame.layoutId;
+      layoutId = layout.layoutId;
       startedAt = performance.now();
-      sessionCheckedAt = startedAt;
-      flushedAt = startedAt;
       say(`recording to ${file}${duration ? ` for ${duration} s` : ''}; Ctrl-C to stop`);
       return true;
     }
 
-    function checkSession(now) {
-      sessionCheckedAt = now;
-      const version = irsdk.getSessionInfoVersion();
-      if (version === sessionVersion || version === null) return;
-      sessionVersion = version;
-      if (!writer.setSessionInfo(irsdk.getSessionInfo()) && !sessionTooLongSaid) {
-        say(`the session text outgrew the file's ${writer.sessionCapacity} bytes; the file keeps the last one that fitted`);
-        sessionTooLongSaid = true;
-      }
+    function keepSession(text) {
+      if (writer.setSessionInfo(text) || sessionTooLongSaid) return;
+      say(`the session text outgrew the file's ${writer.sessionCapacity} bytes; the file keeps the last one that fitted`);
+      sessionTooLongSaid = true;
     }
 
-    function poll() {
-      const now = performance.now();
-      const frame = reader.read();
-      if (frame === null) {
-        if (!writer && !waitingSaid) say('waiting for the simulator');
-        waitingSaid = true;
-        return;
-      }
-      if (!writer && !begin(frame)) return;
-      if (frame.layoutId !== layoutId) {
+    function onFrame({ tick, bytes, layout }) {
+      if (!writer && !begin(layout)) return;
+      if (layout.layoutId !== layoutId) {
         finish('the variable table changed, and a file holds one');
         return;
       }
-      if (frame.tick !== lastTick) {
-        if (lastTick !== undefined && frame.tick > lastTick + 1) missed += frame.tick - lastTick - 1;
-        writer.append(reader.bytes);
-        lastTick = frame.tick;
-        movedAt = now;
-      } else if (now - movedAt >= STALE_AFTER_MS) {
-        irsdk.stop();
-        movedAt = now;
-      }
-      if (now - sessionCheckedAt >= SESSION_CHECK_MS) checkSession(now);
-      if (now - flushedAt >= FLUSH_MS) {
-        flushedAt = now;
-        writer.flush();
-        if (progress) process.stderr.write(`\r\x1b[Kirsdk-record: ${writer.count} samples, ${((now - startedAt) / 1000).toFixed(0)} s`);
-      }
-      if (duration !== undefined && now - startedAt >= duration * 1000) finish('done');
+      if (lastTick !== undefined && tick > lastTick + 1) missed += tick - lastTick - 1;
+      lastTick = tick;
+      writer.append(bytes);
+      if (duration !== undefined && performance.now() - startedAt >= duration * 1000) finish('done');
     }
 
-    function guardedPoll() {
+    // A listener's error would reach the event loop: it ends the recording.
+    const guarded = (listener) => (event) => {
+      if (finished) return;
       try {
-        poll();
+        listener(event);
       } catch (error) {
-        stopTimer();
-        try { writer?.close(); } catch { /* the first error is the one to report */ }
-        reject(new Error(`cannot record to ${file}: ${error.message}`));
+        fail(error);
       }
-    }
+    };
+    watcher.on('frame', guarded(onFrame));
+    watcher.on('session', guarded(({ text }) => {
+      session = text;
+      if (writer) keepSession(text);
+    }));
+    watcher.on('disconnected', ({ reason }) => say(`the simulator went (${reason}); waiting for it`));
+    watcher.on('error', (error) => say(`reading the block failed: ${error.message}`));
 
-    const timer = setInterval(guardedPoll, interval);
+    // Once a second: what is written reaches the file, and the count shows.
+    const timer = setInterval(guarded(() => {
+      if (!writer) return;
+      writer.flush();
+      if (progress) process.stderr.write(`\r\x1b[Kirsdk-record: ${writer.count} samples, ${((performance.now() - startedAt) / 1000).toFixed(0)} s`);
+      if (duration !== undefined && performance.now() - startedAt >= duration * 1000) finish('done');
+    }), FLUSH_MS);
     const removeSignals = onExitSignal(() => finish('stopped'));
-    guardedPoll();
+    const status = irsdk.getStatus();
+    if (!status.connected) say(`waiting for the simulator (${status.message})`);
   });
 }
 

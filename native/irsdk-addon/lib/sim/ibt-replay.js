@@ -4,32 +4,32 @@
 // as they are into the rotating data buffers at the file's tick rate, so
 // every reader sees the recorded session as it was live.
 
-const { publish, HEADER, DESCRIPTOR, TYPE_CODES, descriptorOffset } = require('../publisher');
+const { openLiveBlock } = require('./live-block');
+const { TYPE_CODES } = require('../block-layout');
 const { openTelemetryFile, TelemetryFileError } = require('../ibt/reader');
 
-const BUFFERS = 4;
 const UNKNOWN_TYPE = 6;
 // Behind by more than this, the pace starts anew instead of racing to
 // catch up (a stalled process, a suspended laptop).
 const MAX_LAG_MS = 1000;
 
-function blockDescription(file) {
-  return {
-    status: 0,
-    tickRate: file.info.tickRate,
-    buffers: BUFFERS,
-    tickCounts: new Array(BUFFERS).fill(0),
-    bufferLength: file.layout.bufferLength,
+// The file's records at the file's offsets, in buffers of its length.
+function blockOf(file, replace) {
+  return openLiveBlock({
     variables: file.variables.map((v, i) => ({
       name: v.name,
       description: v.description,
       unit: v.unit,
       count: v.count,
       type: v.type in TYPE_CODES ? TYPE_CODES[v.type] : UNKNOWN_TYPE,
-      dataOffset: file.layout.variables[i].offset,
+      offset: file.layout.variables[i].offset,
     })),
+    bufferLength: file.layout.bufferLength,
+    tickRate: file.info.tickRate,
     sessionInfo: file.sessionInfo,
-  };
+    connected: false,
+    replace,
+  });
 }
 
 // Options: file (a path), loop (false), speed (1), replace (false),
@@ -43,35 +43,29 @@ async function startIbtReplay({ file: path, loop = false, speed = 1, replace = f
   let block;
   try {
     if (file.count === 0) throw new TelemetryFileError(`${path}: holds no samples`);
-    block = publish(blockDescription(file), { replace });
+    block = blockOf(file, replace);
   } catch (error) {
     file.close();
     throw error;
   }
-  const { plan } = block;
-  const ticks = new Int32Array(block.bytes.buffer, block.bytes.byteOffset, descriptorOffset(BUFFERS) / 4);
+  const sample = Buffer.alloc(file.layout.bufferLength);
   const rate = file.info.tickRate * speed; // samples per second of our clock
-  let written = 0;
   let stopped = false;
   let timer = null;
   let finish;
   let abort;
 
-  // Fills the buffer after the newest, then raises its tick count, so a
-  // reader never takes a buffer that is half written.
-  function publishSample(index, tick) {
-    const buffer = written % BUFFERS;
-    file.recordBytes(index, block.bytes.subarray(plan.bufferOffsets[buffer]));
-    Atomics.store(ticks, (descriptorOffset(buffer) + DESCRIPTOR.tickCount) / 4, tick | 0);
-    written += 1;
+  // The sample goes into the buffer after the newest, as it is in the file.
+  function publishSample(index) {
+    block.writeFrameBytes(file.recordBytes(index, sample));
   }
 
-  // `position` counts samples over all passes of a loop: the tick count
-  // is position + 1, the sample is position modulo the file's count.
+  // `position` counts samples over all passes of a loop; the sample is
+  // position modulo the file's count.
   let position = 0;
   let start = performance.now();
-  publishSample(0, 1);
-  block.bytes[HEADER.status] = 1;
+  publishSample(0);
+  block.setConnected(true);
   if (onFrame) onFrame(0);
 
   function step() {
@@ -96,10 +90,10 @@ async function startIbtReplay({ file: path, loop = false, speed = 1, replace = f
       return;
     }
     // Only the newest due sample is published: a reader takes the newest
-    // buffer anyway, and the tick count tells it how many it missed.
+    // buffer anyway.
     if (due > position) {
       position = due;
-      publishSample(position % file.count, position + 1);
+      publishSample(position % file.count);
       if (onFrame) onFrame(position % file.count);
     }
     timer = setTimeout(step, Math.max(0, start + (position + 1) * 1000 / rate - now));
@@ -112,10 +106,7 @@ async function startIbtReplay({ file: path, loop = false, speed = 1, replace = f
   }).finally(() => {
     stopped = true;
     if (timer) clearTimeout(timer);
-    // The connected bit goes first, so a reader still attached sees the
-    // simulator go.
-    block.bytes[HEADER.status] = 0;
-    block.remove();
+    block.close();
     file.close();
   });
 
