@@ -33,9 +33,12 @@ const RECORD = { type: 0, dataOffset: 4, count: 8, name: 16, description: 48, un
 const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double'];
 
 // Limits on what a block may ask of a reader (the native module keeps the
-// same ones): descriptors scanned, records read, elements of one array and
-// bytes of one data buffer.
-const LIMITS = { bufferCount: 64, variableCount: 65536, elementCount: 65536, bufferLength: 16 << 20 };
+// same ones): descriptors scanned, records read, elements of one array,
+// bytes of one data buffer and elements of one whole-frame result.
+const LIMITS = {
+  bufferCount: 64, variableCount: 65536, elementCount: 65536, bufferLength: 16 << 20,
+  resultElements: 1 << 20,
+};
 
 const align16 = (n) => Math.ceil(n / 16) * 16;
 

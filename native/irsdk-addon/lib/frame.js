@@ -7,7 +7,9 @@
 //   bitField the 32 bits unsigned; an unknown type null (no byte read);
 //   a count below 1 or above the element limit, or elements that do not
 //   lie wholly inside the frame: the variable is left out;
-//   several records of one name: the first wins.
+//   several records of one name: the first wins;
+//   a variable that would take one result past LIMITS.resultElements
+//   elements in all (scalars count one) is left out.
 
 const { LIMITS, TYPE_WIDTHS } = require('./block-layout');
 
@@ -21,26 +23,32 @@ const READERS = {
 };
 const WIDTHS = { char: TYPE_WIDTHS[0], bool: TYPE_WIDTHS[1], int: TYPE_WIDTHS[2], bitField: TYPE_WIDTHS[3], float: TYPE_WIDTHS[4], double: TYPE_WIDTHS[5] };
 
-const nothing = () => undefined;
+const nothing = Object.assign(() => undefined, { fits: () => false });
 
 // One variable's decoder: (view, frameLength) -> value, or undefined when
-// the variable is left out of that frame.
+// the variable is left out of that frame. decode.fits(frameLength) says
+// whether it gives a value, before it makes one; decode.count is the
+// number of elements it gives.
 function variableDecoder({ type, count, offset }) {
   if (!Number.isInteger(count) || count < 1 || count > LIMITS.elementCount) return nothing;
   const read = READERS[type];
   if (read === undefined) {
-    return count === 1 ? () => null : () => new Array(count).fill(null);
+    const decode = count === 1 ? () => null : () => new Array(count).fill(null);
+    return Object.assign(decode, { count, fits: () => true });
   }
   const width = WIDTHS[type];
   const end = offset + width * count;
   if (!Number.isInteger(offset) || offset < 0) return nothing;
-  if (count === 1) return (view, length) => (end <= length ? read(view, offset) : undefined);
-  return (view, length) => {
+  const fits = (length) => end <= length;
+  if (count === 1) {
+    return Object.assign((view, length) => (end <= length ? read(view, offset) : undefined), { count, fits });
+  }
+  return Object.assign((view, length) => {
     if (end > length) return undefined;
     const out = new Array(count);
     for (let i = 0, at = offset; i < count; i++, at += width) out[i] = read(view, at);
     return out;
-  };
+  }, { count, fits });
 }
 
 // The layout made ready for decoding: each distinct name with its decoder,
@@ -67,16 +75,19 @@ function decodeCompiled(compiled, bytes, names) {
   const view = frameView(bytes);
   const length = Math.min(view.byteLength, compiled.bufferLength);
   const values = {};
+  let elements = 0;
+  // A name asked for twice is set twice and counts twice, as in getTelemetry.
   const add = (name, decode) => {
-    const value = decode(view, length);
-    if (value !== undefined) values[name] = value;
+    if (!decode.fits(length) || elements + decode.count > LIMITS.resultElements) return;
+    elements += decode.count;
+    values[name] = decode(view, length);
   };
   if (names === undefined) {
     for (const [name, decode] of compiled.decoders) add(name, decode);
   } else {
     for (const name of names) {
       const decode = compiled.decoders.get(name);
-      if (decode !== undefined && !Object.hasOwn(values, name)) add(name, decode);
+      if (decode !== undefined) add(name, decode);
     }
   }
   return values;

@@ -1,5 +1,5 @@
-// The module's entry points. Registration attaches the six functions to
-// each environment's exports and touches no telemetry state.
+// The module's entry points. Registration attaches the functions, in their
+// order, to each environment's exports and touches no telemetry state.
 #include <napi.h>
 
 #include "operations.h"
@@ -18,6 +18,10 @@ constexpr ExportedFunction kExports[] = {
     {"getSnapshot", irsdk::getSnapshot},
     {"getAllVariables", irsdk::getAllVariables},
     {"getSessionInfo", irsdk::getSessionInfo},
+    {"getTelemetry", irsdk::getTelemetry},
+    {"readFrame", irsdk::readFrame},
+    {"getLayout", irsdk::getLayout},
+    {"getSessionInfoVersion", irsdk::getSessionInfoVersion},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The six exported operations. Each takes nothing from its call but the
-// environment and returns its result; an absent simulator is reported in
-// the result, a failing Node-API call as a pending JavaScript exception.
+// The exported operations. Each returns its result and takes nothing from
+// its call but the environment (getTelemetry and readFrame read their one
+// argument); an absent simulator is reported in the result, a failing
+// Node-API call as a pending JavaScript exception.
 #pragma once
 
 #include <napi.h>
@@ -13,5 +14,9 @@ Napi::Value stop(const Napi::CallbackInfo& info);
 Napi::Value getSnapshot(const Napi::CallbackInfo& info);
 Napi::Value getAllVariables(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfo(const Napi::CallbackInfo& info);
+Napi::Value getTelemetry(const Napi::CallbackInfo& info);
+Napi::Value readFrame(const Napi::CallbackInfo& info);
+Napi::Value getLayout(const Napi::CallbackInfo& info);
+Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
 
 }  // namespace irsdk

@@ -59,6 +59,9 @@ constexpr int32_t kMaxBufferCount = 64;        // descriptors scanned
 constexpr int32_t kMaxVariableCount = 65536;   // records read
 constexpr int32_t kMaxElementCount = 65536;    // elements of one array
 constexpr int32_t kMaxBufferLength = 16 << 20; // bytes of one data buffer
+// Elements of one whole-frame result, all variables together: records may
+// overlap, so a table within the other limits could still ask for billions.
+constexpr int64_t kMaxResultElementCount = 1 << 20;
 
 constexpr size_t kNameWidth = 32;
 constexpr size_t kDescriptionWidth = 64;
@@ -110,6 +113,12 @@ std::string_view typeName(int32_t code);
 
 // A 32-bit header field; false when the header does not reach it.
 bool loadHeaderField(const BlockView& view, size_t fieldOffset, int32_t& out);
+
+// Offset of buffer descriptor `index` from the view base.
+inline int64_t bufferDescriptorOffset(int32_t index) {
+  return static_cast<int64_t>(sizeof(TelemetryHeader)) +
+         static_cast<int64_t>(sizeof(BufferDescriptor)) * index;
+}
 
 // Bit 0 of the status byte; false when the view does not reach it.
 bool isConnected(const BlockView& view);

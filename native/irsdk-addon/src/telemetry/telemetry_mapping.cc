@@ -44,6 +44,7 @@ void releaseMapping() {
     mapping.eventHandle = nullptr;
   }
   clearIndex(mapping.index);
+  clearLayout(mapping.frameLayout);
 }
 
 }  // namespace irsdk

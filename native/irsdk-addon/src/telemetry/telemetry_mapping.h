@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "block_view.h"
+#include "frame_layout.h"
 #include "platform.h"
 #include "variable_index.h"
 
@@ -15,6 +16,7 @@ struct TelemetryMapping {
   platform::Handle eventHandle = nullptr;
   BlockView view;  // view.base is non-null exactly while attached
   VariableIndex index;
+  FrameLayout frameLayout;  // the table as the whole-frame readers use it
   std::mutex mappingLock;  // guards every member and every read of the block
 };
 
@@ -25,8 +27,8 @@ extern TelemetryMapping telemetryMapping;
 // One attempt per call; the caller holds mappingLock.
 bool ensureMapped();
 
-// Unmaps, closes both handles and empties the index. The caller holds
-// mappingLock.
+// Unmaps, closes both handles and empties the index and the frame layout.
+// The caller holds mappingLock.
 void releaseMapping();
 
 }  // namespace irsdk

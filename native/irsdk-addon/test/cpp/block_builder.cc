@@ -48,6 +48,9 @@ TestBlock makeBlock(const std::vector<TestVariable>& variables,
   putInt32(block, 24, static_cast<int32_t>(variables.size()));
   putInt32(block, 28, block.tableOffset);
   putInt32(block, 32, bufferCount);
+  putInt32(block, offsetof(TelemetryHeader, tickRate), 60);
+  putInt32(block, offsetof(TelemetryHeader, sessionInfoUpdate), 1);
+  putInt32(block, offsetof(TelemetryHeader, bufferLength), bufferSize);
   for (int i = 0; i < buffers; ++i) {
     putInt32(block, 48 + 16 * i, i + 1);
     putInt32(block, 48 + 16 * i + 4, block.bufferOffsets[i]);

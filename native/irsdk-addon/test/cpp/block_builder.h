@@ -20,7 +20,8 @@ struct TestVariable {
 };
 
 // A block with `bufferCount` buffers of `bufferSize` bytes, a variable
-// table and an optional session text, laid out as the simulator does.
+// table and an optional session text, laid out as the simulator does: tick
+// rate 60, session counter 1, bufferLength `bufferSize`.
 struct TestBlock {
   std::vector<unsigned char> bytes;
   int32_t tableOffset = 0;

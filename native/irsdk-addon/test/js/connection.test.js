@@ -7,9 +7,10 @@ const { irsdk, withBlock, runIsolated, packageRoot } = require('./helpers');
 
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 
-test('the module exports the six functions in order, then the JavaScript helpers', () => {
+test('the module exports its functions in order, then the JavaScript helpers', () => {
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
+      'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion',
       'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'openTelemetryFile']);
   for (const name of Object.keys(irsdk)) assert.equal(typeof irsdk[name], 'function');
 });

@@ -1,7 +1,8 @@
 'use strict';
 // The Node-API functions irsdk.node is built to call, and no others: what
 // the module needs to make its values, set properties, make functions with
-// finalizers and turn a failing call into a JavaScript exception.
+// finalizers, read the arguments of getTelemetry and readFrame and turn a
+// failing call into a JavaScript exception.
 module.exports = [
   'napi_create_object', 'napi_create_array', 'napi_create_array_with_length',
   'napi_create_double', 'napi_get_boolean', 'napi_get_null', 'napi_create_string_utf8',
@@ -13,4 +14,6 @@ module.exports = [
   'napi_create_error', 'napi_create_type_error', 'napi_throw', 'napi_fatal_error',
   'napi_create_reference', 'napi_delete_reference', 'napi_get_reference_value',
   'napi_open_handle_scope', 'napi_close_handle_scope',
+  'napi_is_array', 'napi_get_array_length', 'napi_get_element', 'napi_get_undefined',
+  'napi_get_typedarray_info', 'napi_create_range_error',
 ];

@@ -1,0 +1,69 @@
+// One data buffer, whole and from one tick. Nothing marks a buffer as being
+// written: the simulator fills the oldest buffer and raises its tick count
+// when done. So the bytes are copied first and the copy is kept only when
+// afterwards the buffer's tick count is unchanged and the newest tick count
+// has not moved far enough for the writer to have come round to it again.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "block_view.h"
+#include "frame_layout.h"
+#include "layout.h"
+
+namespace irsdk {
+
+// Tries before a reader gives up on a writer that keeps overtaking it.
+constexpr int kFrameAttempts = 5;
+
+// The newest buffer as chosen for one copy.
+struct FrameChoice {
+  int32_t buffer = 0;
+  int32_t tick = 0;
+  int32_t bufferCount = 0;  // descriptors scanned, at most kMaxBufferCount
+  int64_t start = 0;        // the buffer's first byte, from the view base
+  int32_t length = 0;       // bytes of the frame that lie inside the view
+};
+
+// Chooses the newest buffer and the frame's length: the layout's
+// bufferLength when the buffer lies inside the view with it, else the span
+// of the records cut to what lies inside the view. False when the
+// descriptors are out of view.
+bool chooseFrame(const BlockView& view, const FrameLayout& layout,
+                 FrameChoice& choice);
+
+// True when a copy made since `choice` holds one tick: the buffer's tick
+// count is unchanged and the newest advanced by fewer than bufferCount - 1
+// (with one buffer the unchanged count is all there is to check).
+bool frameStillWhole(const BlockView& view, const FrameChoice& choice);
+
+enum class FrameCopyOutcome { Copied, TooSmall, Overtaken, NoBuffer };
+
+// Copies the newest frame with `copy(liveBytes, length)`, which must copy
+// what it needs of those bytes and nothing else, and retries while the
+// writer overtakes the copy. A frame longer than `capacity` is not copied:
+// TooSmall, with `choice.length` the size needed.
+template <class Copy>
+FrameCopyOutcome copyNewestFrame(const BlockView& view,
+                                 const FrameLayout& layout, size_t capacity,
+                                 Copy copy, FrameChoice& choice) {
+  for (int attempt = 0; attempt < kFrameAttempts; ++attempt) {
+    if (!chooseFrame(view, layout, choice)) return FrameCopyOutcome::NoBuffer;
+    if (static_cast<size_t>(choice.length) > capacity)
+      return FrameCopyOutcome::TooSmall;
+    std::string_view bytes;
+    if (choice.length > 0 &&
+        !byteRegion(view, choice.start, choice.length, bytes))
+      return FrameCopyOutcome::NoBuffer;
+    // The fences keep the copy between the two reads of the tick counts.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    copy(reinterpret_cast<const unsigned char*>(bytes.data()), choice.length);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (frameStillWhole(view, choice)) return FrameCopyOutcome::Copied;
+  }
+  return FrameCopyOutcome::Overtaken;
+}
+
+}  // namespace irsdk

@@ -1,0 +1,84 @@
+// The variable table as the whole-frame readers use it: parsed once into
+// private memory and compared with the live table a slice at a time, so that
+// a call costs what its frame costs, not what 300 records cost.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "block_view.h"
+#include "layout.h"
+#include "name_table.h"
+
+namespace irsdk {
+
+// The leading bytes of a record that its layout depends on: type,
+// dataOffset, count, four unread bytes and the name field.
+constexpr size_t kComparedRecordBytes = offsetof(VariableHeader, description);
+
+// Records compared with the live table by each readFrame and
+// getTelemetry(names) call, in turn from where the last call stopped.
+constexpr int32_t kRecordsVerifiedPerCall = 32;
+
+struct FrameVariable {
+  enum class Kind : uint8_t {
+    LeftOut,  // count below 1 or above kMaxElementCount, or a negative offset
+    Nulls,    // unknown type: null or nulls, no byte read
+    Values,   // elements at dataOffset, `end` the byte after the last
+  };
+  Kind kind = Kind::LeftOut;
+  bool firstOfName = false;  // later records of a name are unreachable
+  int32_t type = -1;
+  int32_t dataOffset = 0;
+  int32_t count = 0;
+  int64_t end = 0;
+  uint8_t nameLength = 0;
+  char name[kNameWidth + 1] = {};  // zero-terminated for property names
+  unsigned char recordBytes[kComparedRecordBytes] = {};
+};
+
+struct FrameLayout {
+  bool parsed = false;
+  double layoutId = 0;
+  double lastLayoutId = 0;  // survives clearLayout, so ids never repeat
+  // The header fields the table was parsed under.
+  int32_t variableCount = 0;
+  int32_t tableOffset = 0;
+  int32_t headerBufferLength = 0;
+  int32_t tickRate = 0;
+  // The header's bufferLength when it is above 0 and within the limit,
+  // else 0; the span the records' elements cover, within the limit.
+  int32_t bufferLength = 0;
+  int32_t recordsSpan = 0;
+  // What a frame is as the layout describes it: bufferLength, or the span
+  // without one. A buffer that lies partly outside the view has less.
+  int32_t frameLength = 0;
+  int32_t longestFrame = 0;  // the larger of the two
+  std::vector<FrameVariable> variables;  // in table order
+  NameTable ordinalByName;               // each name's first record
+  size_t verifyCursor = 0;
+  // getTelemetry's private copy of a frame, kept for the next call.
+  std::vector<unsigned char> frame;
+};
+
+// Brings `layout` up to date with the live table: parses it again when a
+// header field it depends on changed, or when one of the records checked
+// now differs from its private copy. `recordsToVerify` records are checked
+// from the cursor on (all of them when it is at least the table's size).
+// The id changes only when the parsed table differs from the last one.
+void refreshLayout(FrameLayout& layout, const BlockView& view,
+                   int32_t recordsToVerify);
+
+// Compares record `ordinal` with its private copy and parses the table
+// again when they differ. False when the table was parsed again.
+bool verifyRecord(FrameLayout& layout, const BlockView& view, size_t ordinal);
+
+// The ordinal of the first record named exactly `name`.
+bool findFrameVariable(const FrameLayout& layout, std::string_view name,
+                       size_t& ordinal);
+
+// Back to unparsed; the id counter stays.
+void clearLayout(FrameLayout& layout);
+
+}  // namespace irsdk
