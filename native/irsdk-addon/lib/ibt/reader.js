@@ -43,7 +43,8 @@ function textField(bytes, start, width) {
 }
 
 // The header and sub-header, every offset and count checked against the
-// file's size and the live block's limits. `fail(reason)` throws.
+// file's size and the live block's limits; nothing the header points at
+// may lie inside the header itself. `fail(reason)` throws.
 function readHeader(file, size, fail) {
   if (size < FILE_HEADER_SIZE) fail(`too short for a telemetry file: ${size} bytes, the header alone takes ${FILE_HEADER_SIZE}`);
   const head = readAt(file, Buffer.alloc(FILE_HEADER_SIZE), 0);
@@ -66,19 +67,20 @@ function readHeader(file, size, fail) {
     recordCount: field(DISK_HEADER.sessionRecordCount),
   };
   const { version, tickRate, bufferCount, bufferLength, variableCount, variableTableOffset, dataOffset } = header;
+  const within = `bytes ${FILE_HEADER_SIZE} to ${size} of the file`;
   if (version !== FILE_VERSION) fail(`header version ${version}; a telemetry file has version ${FILE_VERSION}`);
   if (tickRate < 1) fail(`tick rate ${tickRate}: not a number of samples per second`);
   if (bufferCount < 1 || bufferCount > DESCRIPTOR_SLOTS) fail(`buffer count ${bufferCount}: a telemetry file has 1`);
   if (bufferLength < 1 || bufferLength > LIMITS.bufferLength) fail(`sample length ${bufferLength} bytes: outside 1 byte to ${MiB(LIMITS.bufferLength)}`);
   if (variableCount < 0 || variableCount > LIMITS.variableCount) fail(`variable count ${variableCount}: outside 0 to ${LIMITS.variableCount}`);
-  if (variableTableOffset < 0 || variableTableOffset + RECORD_SIZE * variableCount > size) {
-    fail(`the variable table (${variableCount} records at byte ${variableTableOffset}) does not fit in the file's ${size} bytes`);
+  if (variableTableOffset < FILE_HEADER_SIZE || variableTableOffset + RECORD_SIZE * variableCount > size) {
+    fail(`the variable table (${variableCount} records at byte ${variableTableOffset}) does not lie within ${within}`);
   }
   if (header.sessionInfoLength > SESSION_INFO_LIMIT) fail(`session text of ${header.sessionInfoLength} bytes: over the limit of ${MiB(SESSION_INFO_LIMIT)}`);
-  if (header.sessionInfoLength > 0 && (header.sessionInfoOffset < 0 || header.sessionInfoOffset + header.sessionInfoLength > size)) {
-    fail(`the session text (${header.sessionInfoLength} bytes at byte ${header.sessionInfoOffset}) does not fit in the file's ${size} bytes`);
+  if (header.sessionInfoLength > 0 && (header.sessionInfoOffset < FILE_HEADER_SIZE || header.sessionInfoOffset + header.sessionInfoLength > size)) {
+    fail(`the session text (${header.sessionInfoLength} bytes at byte ${header.sessionInfoOffset}) does not lie within ${within}`);
   }
-  if (dataOffset < 0 || dataOffset > size) fail(`the samples start at byte ${dataOffset}, outside the file's ${size} bytes`);
+  if (dataOffset < FILE_HEADER_SIZE || dataOffset > size) fail(`the samples start at byte ${dataOffset}, not within ${within}`);
   return header;
 }
 

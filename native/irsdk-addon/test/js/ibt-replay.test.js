@@ -111,5 +111,5 @@ test('irsdk-sim --replay FILE.ibt plays the file; a damaged one exits 3 with the
   fs.writeFileSync(damaged, fs.readFileSync(file).subarray(0, 200));
   const refused = await runCommand('irsdk-sim', ['--replay', damaged]);
   assert.equal(refused.code, 3);
-  assert.match(refused.stderr, /the variable table \(6 records at byte 144\) does not fit in the file's 200 bytes/);
+  assert.match(refused.stderr, /the variable table \(6 records at byte 144\) does not lie within bytes 144 to 200 of the file/);
 });

@@ -169,7 +169,7 @@ test('bad command lines exit 2, files that do not open exit 3, each with the rea
     { args: ['csv', lapFile, '--vars', 'Lap', '--laps', '5-3'], code: 2, error: /--laps needs N or N-M, not "5-3"/ },
     { args: ['summary', lapFile, '--vars', 'Lap'], code: 2, error: /--vars is for csv/ },
     { args: ['csv', lapFile, '--vars', 'Lap,Nowhere'], code: 2, error: /no variable "Nowhere" in .*irsdk-ibt vars FILE lists/ },
-    { args: ['summary', cut], code: 3, error: /variable table \(6 records at byte 144\) does not fit in the file's 500 bytes/ },
+    { args: ['summary', cut], code: 3, error: /variable table \(6 records at byte 144\) does not lie within bytes 144 to 500 of the file/ },
     { args: ['vars', path.join(directory, 'absent.ibt')], code: 3, error: /absent\.ibt: cannot be opened/ },
   ];
   for (const { args, code, error } of cases) {
