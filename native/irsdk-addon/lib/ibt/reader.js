@@ -170,6 +170,19 @@ function telemetryFile(file, header, variables, sessionInfo, size) {
     return readAt(file, target, dataOffset + bufferLength * index, bufferLength);
   }
 
+  function* chunkedRecords(names) {
+    const perChunk = Math.max(1, Math.min(count, Math.floor(CHUNK_BYTES / bufferLength)));
+    const chunk = Buffer.alloc(perChunk * bufferLength);
+    for (let first = 0; first < count; first += perChunk) {
+      if (!open) throw new Error(`${path} is closed`);
+      const samples = Math.min(perChunk, count - first);
+      readAt(file, chunk, dataOffset + bufferLength * first, samples * bufferLength);
+      for (let i = 0; i < samples; i++) {
+        yield decodeCompiled(compiled, chunk.subarray(bufferLength * i, bufferLength * (i + 1)), names);
+      }
+    }
+  }
+
   return {
     info: {
       version: header.version,
@@ -197,18 +210,11 @@ function telemetryFile(file, header, variables, sessionInfo, size) {
       }
       return readSample(index, Buffer.from(target.buffer, target.byteOffset, bufferLength));
     },
-    * records(names) {
+    // The names are checked at the call; the chunks are read as the
+    // iteration goes.
+    records(names) {
       checkNames(names);
-      const perChunk = Math.max(1, Math.floor(CHUNK_BYTES / bufferLength));
-      const chunk = Buffer.alloc(perChunk * bufferLength);
-      for (let first = 0; first < count; first += perChunk) {
-        if (!open) throw new Error(`${path} is closed`);
-        const samples = Math.min(perChunk, count - first);
-        readAt(file, chunk, dataOffset + bufferLength * first, samples * bufferLength);
-        for (let i = 0; i < samples; i++) {
-          yield decodeCompiled(compiled, chunk.subarray(bufferLength * i, bufferLength * (i + 1)), names);
-        }
-      }
+      return chunkedRecords(names);
     },
     close() {
       if (!open) return;

@@ -2,7 +2,7 @@
 // irsdk-record --ibt: copies every new frame of the live block, byte for
 // byte, into a telemetry file of the simulator's format, with the session
 // text as it changes. A file holds one layout, so the recording ends when
-// the variable table changes.
+// the block is laid out anew.
 
 const { createWatcher } = require('../watcher');
 const { createTelemetryFileWriter, fileVariables } = require('./writer');
@@ -84,7 +84,7 @@ function recordTelemetryFile(irsdk, { file, duration, interval, quiet }) {
     function onFrame({ tick, bytes, layout }) {
       if (!writer && !begin(layout)) return;
       if (layout.layoutId !== layoutId) {
-        finish('the variable table changed, and a file holds one');
+        finish('the block was laid out anew (another variable table, or a simulator started again), and a file holds one layout');
         return;
       }
       if (lastTick !== undefined && tick > lastTick + 1) missed += tick - lastTick - 1;

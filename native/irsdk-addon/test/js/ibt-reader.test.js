@@ -118,7 +118,7 @@ test('record(), records() and recordBytes() refuse what they cannot answer', () 
   const file = openTelemetryFile(where);
   for (const index of [-1, 5, 1.5, '1', NaN]) assert.throws(() => file.record(index), RangeError, `index ${index}`);
   assert.throws(() => file.record(0, 'Speed'), TypeError);
-  assert.throws(() => file.records([1]).next(), TypeError);
+  assert.throws(() => file.records([1]), TypeError);
   assert.throws(() => file.recordBytes(0, new Uint8Array(3)), TypeError);
   const records = file.records();
   records.next();
