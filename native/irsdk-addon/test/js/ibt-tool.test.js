@@ -172,8 +172,10 @@ test('bad command lines exit 2, files that do not open exit 3, each with the rea
     { args: ['summary', cut], code: 3, error: /variable table \(6 records at byte 144\) does not lie within bytes 144 to 500 of the file/ },
     { args: ['vars', path.join(directory, 'absent.ibt')], code: 3, error: /absent\.ibt: cannot be opened/ },
   ];
-  for (const { args, code, error } of cases) {
-    const result = await runCommand('irsdk-ibt', args);
+  // No case publishes anything: they run side by side.
+  const results = await Promise.all(cases.map(({ args }) => runCommand('irsdk-ibt', args)));
+  for (const [i, { args, code, error }] of cases.entries()) {
+    const result = results[i];
     assert.equal(result.code, code, `${args.join(' ')}: ${result.stderr}`);
     assert.match(result.stderr, error, args.join(' '));
     assert.equal(result.stdout, '', args.join(' '));
