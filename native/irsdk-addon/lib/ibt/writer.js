@@ -37,7 +37,8 @@ function writeText(bytes, offset, text, width) {
 function fileVariables(layout, catalogue) {
   if (!layout || !Array.isArray(catalogue) || catalogue.length !== layout.variables.length) return null;
   const variables = layout.variables.map((v, i) => ({ ...v, description: catalogue[i].description, unit: catalogue[i].unit }));
-  return variables.every((v, i) => v.name === catalogue[i].name && v.count === catalogue[i].count) ? variables : null;
+  const same = (v, entry) => v.name === entry.name && v.type === entry.type && v.count === entry.count;
+  return variables.every((v, i) => same(v, catalogue[i])) ? variables : null;
 }
 
 // Opens `path` for a new file (replacing one that exists). Options:

@@ -95,5 +95,6 @@ test('a layout and a catalogue make the file\'s variables only when they describ
   assert.deepEqual(fileVariables(layout, catalogue), VARIABLES);
   assert.equal(fileVariables(layout, catalogue.slice(1)), null, 'a record fewer');
   assert.equal(fileVariables(layout, catalogue.map((v, i) => (i === 2 ? { ...v, name: 'Other' } : v))), null, 'another name');
+  assert.equal(fileVariables(layout, catalogue.map((v, i) => (i === 1 ? { ...v, type: 'float' } : v))), null, 'another type');
   assert.equal(fileVariables(null, catalogue), null, 'no block');
 });
