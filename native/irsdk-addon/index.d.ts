@@ -95,6 +95,103 @@ export function getAllVariables(): VariableDescription[];
 /** The session-information text, unparsed; empty without a block. */
 export function getSessionInfo(): string;
 
+// ---- Every variable, from one tick ----
+
+/**
+ * One variable's value: count 1 gives a scalar, a larger count an array of
+ * that length. Bool gives booleans, Char the signed byte, BitField the 32
+ * bits unsigned, an unknown type null.
+ */
+export type TelemetryValue = number | boolean | null | Array<number | boolean | null>;
+
+/** Values by variable name; a name the block does not have is absent. */
+export type TelemetryValues = Record<string, TelemetryValue | undefined>;
+
+/** Every value of one data buffer, read as one consistent copy. */
+export type Telemetry =
+  | { tick: number; values: TelemetryValues }
+  | { tick: null; values: Record<string, never> };
+
+/** What readFrame copied: the buffer's tick, its length and the layout it follows. */
+export interface FrameInfo {
+  tick: number;
+  length: number;
+  /** Changes whenever the variable table changes: then ask getLayout() again. */
+  layoutId: number;
+}
+
+export interface LayoutVariable {
+  name: string;
+  type: VariableTypeName;
+  count: number;
+  /** Bytes from the start of a data buffer. */
+  offset: number;
+}
+
+/** The variable table as readFrame's bytes need it to be decoded. */
+export interface Layout {
+  layoutId: number;
+  bufferLength: number;
+  /** Data buffers the simulator writes per second (60). */
+  tickRate: number;
+  variables: LayoutVariable[];
+}
+
+/**
+ * Every variable (or those of `names`) from the newest data buffer, all of
+ * one tick. `{ tick: null, values: {} }` without a block. Throws a
+ * TypeError when `names` is not an array of strings.
+ */
+export function getTelemetry(names?: readonly string[]): Telemetry;
+/**
+ * Copies the newest data buffer into `target` and says what it copied; null
+ * without a block. Throws a RangeError whose `needed` is the size needed
+ * when `target` is too small.
+ */
+export function readFrame(target: Uint8Array): FrameInfo | null;
+/** The variable table of the data buffers; null without a block. */
+export function getLayout(): Layout | null;
+/** The counter the simulator raises on every rewrite of the session text; null without a block. */
+export function getSessionInfoVersion(): number | null;
+
+/** The native module's functions, as the helpers take them (`binding`). */
+export interface Binding {
+  getStatus(): Status;
+  start(): StartResult;
+  stop(): StopResult;
+  getSnapshot(): Snapshot;
+  getAllVariables(): VariableDescription[];
+  getSessionInfo(): string;
+  getTelemetry(names?: readonly string[]): Telemetry;
+  readFrame(target: Uint8Array): FrameInfo | null;
+  getLayout(): Layout | null;
+  getSessionInfoVersion(): number | null;
+}
+
+/**
+ * The values of a frame that readFrame copied, by its layout, in plain
+ * JavaScript: the same object getTelemetry gives for that buffer. A layout
+ * object is compiled on its first use and remembered: pass the new object
+ * getLayout() gives for a changed table rather than editing the old one.
+ */
+export function decodeFrame(layout: Layout, bytes: Uint8Array, names?: readonly string[]): TelemetryValues;
+
+/** Keeps one frame buffer for good and decodes only what it is asked for. */
+export interface FrameReader {
+  /** Copies the newest frame; null without a block. */
+  read(): FrameInfo | null;
+  /** The last frame read, or null. */
+  readonly frame: FrameInfo | null;
+  readonly layout: Layout | null;
+  /** The last frame's bytes (the reader's own buffer, overwritten by the next read). */
+  readonly bytes: Uint8Array | null;
+  /** One value of the last frame; undefined when the variable is not there. */
+  get(name: string): TelemetryValue | undefined;
+  values(names?: readonly string[]): TelemetryValues;
+}
+
+export function createFrameReader(options?: { binding?: Binding }): FrameReader;
+
 // ---- JavaScript helpers: the watcher and the session text parser ----
 
 /** A value of the parsed session text. */
@@ -119,11 +216,21 @@ export interface SessionInfoSyntaxError extends SyntaxError {
 }
 
 export interface WatcherOptions {
+  /** The native module to poll; the package's own by default. */
+  binding?: Binding;
+  /** Names whose values each `telemetry` event carries, all from one tick. */
+  variables?: readonly string[];
+  /** Emit each frame's raw data buffer as a `frame` event. */
+  frames?: boolean;
   /** Milliseconds between polls; default 8, faster than the simulator's 60 Hz. */
   intervalMs?: number;
   /** Milliseconds between looks for a simulator while not connected; default 250. */
   searchIntervalMs?: number;
-  /** The session text is read at most this often, in milliseconds; default 1000. */
+  /**
+   * With a module that has no session counter, the text is read at most
+   * this often, in milliseconds; default 1000. Otherwise the counter is
+   * checked on every poll.
+   */
   sessionIntervalMs?: number;
   /** A block whose SessionTime has not moved for this long is let go; default 2000. */
   staleAfterMs?: number;
@@ -139,6 +246,16 @@ export interface SessionUpdate {
   info: SessionMap | SessionValue[] | null;
   /** Why the text did not parse, or null. */
   error: SessionInfoSyntaxError | null;
+  /** The block's session counter for this text, or null when the module has none. */
+  version: number | null;
+}
+
+/** A frame's raw data buffer, for a recorder. */
+export interface FrameEvent {
+  tick: number;
+  /** A copy of the data buffer, the listener's to keep. */
+  bytes: Uint8Array;
+  layout: Layout;
 }
 
 export interface WatcherEvents {
@@ -148,6 +265,10 @@ export interface WatcherEvents {
   disconnected: [detail: { reason: DisconnectReason }];
   /** Once per new frame, that is per new SessionTime. */
   snapshot: [snapshot: Snapshot];
+  /** With `variables`: once per new frame, those values, all of its tick. */
+  telemetry: [telemetry: { tick: number; values: TelemetryValues }];
+  /** With `frames: true`: once per new frame, its data buffer. */
+  frame: [frame: FrameEvent];
   /** On connecting and whenever the text changes. */
   session: [update: SessionUpdate];
   /** A native call failed; the watcher goes on polling. */

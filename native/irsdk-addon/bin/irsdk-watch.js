@@ -174,7 +174,7 @@ async function main(argv) {
       try {
         simulator = startSimulator({ cars: settings.cars });
       } catch (error) {
-        throw new Error(`cannot start the stand-in: ${error.message.replace(/^create\w+: /, '')}`);
+        throw new Error(`cannot start the stand-in: ${error.message.replace(/^create\w+: /, '')}`, { cause: error });
       }
       process.on('exit', () => simulator.stop());
       simulator.done.catch((error) => {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_paths.h"
 #include "fuzz_platform.h"
 #include "telemetry/layout.h"
 #include "telemetry/telemetry_mapping.h"
@@ -229,6 +230,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     walkCatalogue(telemetryMapping.view, names);
     readEverything(names, false);
   }
+  fuzz::fuzzFramePaths(block, data + size - (size < 80 ? size : 80),
+                       size < 80 ? size : 80);
   releaseMapping();
   CHECK(telemetryMapping.view.base == nullptr &&
         telemetryMapping.index.builtForCount == -1);

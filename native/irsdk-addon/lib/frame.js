@@ -95,11 +95,20 @@ function decodeCompiled(compiled, bytes, names) {
 
 // The values of every variable of `layout` (or of `names` only) in the frame
 // `bytes`: the same object getTelemetry gives for that frame.
+// A layout is compiled once per object (getLayout gives a new object for
+// every call, so a changed table is never decoded by an old one).
+const compiledLayouts = new WeakMap();
+
 function decodeFrame(layout, bytes, names) {
   if (names !== undefined && !(Array.isArray(names) && names.every((n) => typeof n === 'string'))) {
     throw new TypeError('names must be an array of strings');
   }
-  return decodeCompiled(compileLayout(layout), bytes, names);
+  let compiled = typeof layout === 'object' && layout !== null ? compiledLayouts.get(layout) : undefined;
+  if (compiled === undefined) {
+    compiled = compileLayout(layout);
+    compiledLayouts.set(layout, compiled);
+  }
+  return decodeCompiled(compiled, bytes, names);
 }
 
 // A reader over the native module that keeps one frame buffer for good and
@@ -138,7 +147,9 @@ function createFrameReader({ binding } = {}) {
       const result = copyFrame();
       if (result === null) return null;
       if (compiled === null || compiled.layout.layoutId !== result.layoutId) {
-        compiled = compileLayout(native.getLayout());
+        const layout = native.getLayout();
+        if (layout === null) return null; // the block went since the copy
+        compiled = compileLayout(layout);
         if (compiled.layout.layoutId !== result.layoutId) continue;
       }
       frame = result;

@@ -15,7 +15,7 @@ const fs = require('node:fs');
 const zlib = require('node:zlib');
 const { StringDecoder } = require('node:string_decoder');
 const { LIMITS, TYPE_CODES, TYPE_WIDTHS } = require('./block-layout');
-const { createFrameEncoder, createFrameDecoder, inflateBatch } = require('./frame-codec');
+const { createFrameEncoder, createFrameDecoder, decompressBatch } = require('./frame-codec');
 
 const FORMAT = 'irsdk-telemetry-recording';
 const VERSION = 2;
@@ -247,7 +247,7 @@ function checkLayout(file, line, record, previousTime) {
   };
 }
 
-// A batch of frames: its times and ticks, checked, and its data inflated
+// A batch of frames: its times and ticks, checked, and its data decompressed
 // to check its size (and, with `decoder`, decoded into frames).
 function checkFrames(file, line, record, previousTime, layout, decoder) {
   const { t, times, ticks, data } = record;
@@ -266,7 +266,7 @@ function checkFrames(file, line, record, previousTime, layout, decoder) {
   const bytes = Buffer.from(data, 'base64');
   try {
     if (!decoder) {
-      inflateBatch(layout, times.length, bytes);
+      decompressBatch(layout, times.length, bytes);
       return [{ type: 'frames', t, times, ticks, count: times.length }];
     }
     const frames = decoder.decode(times.length, bytes);
@@ -330,7 +330,7 @@ async function openText(file) {
 // line without its newline) ends with a record { type: 'cut', line }.
 // Version 2 frames come one by one as { type: 'frame', t, tick, bytes }, or,
 // with `frames: 'check'`, a batch at a time as { type: 'frames', t, times,
-// ticks, count }, inflated but not decoded.
+// ticks, count }, decompressed but not decoded.
 async function* readRecording(file, { frames = 'decode' } = {}) {
   const input = await openText(file);
   const decoder = new StringDecoder('utf8');

@@ -35,7 +35,6 @@ function perCar(race, empty, value) {
 const player = (race) => race.cars[race.playerIdx];
 const wobble = (race, period, amplitude, phase = 0) =>
   amplitude * Math.sin((race.sessionTime + phase) * 2 * Math.PI / period);
-const racing = (race) => race.state === STATE.racing;
 const lapTime = (race, car) => (car.lapsCompleted >= 0 ? race.sessionTime - car.lapStart : 0);
 
 function sessionFlags(race) {

@@ -97,7 +97,7 @@ test('the encoder takes only frames of its layout, and the decoder only batches 
   const cases = [
     ['one frame too many', count + 1, data],
     ['one frame too few', count - 1, data],
-    ['not deflated data', count, Buffer.from('not deflate at all')],
+    ['not compressed data', count, Buffer.from('not compressed at all')],
     ['cut short', count, data.subarray(0, data.length - 4)],
   ];
   for (const [name, claimed, bytes] of cases) {

@@ -10,8 +10,10 @@ const zlib = require('node:zlib');
 
 const { irsdk } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
-const { createRecordingWriter, readRecording, scanRecording, FORMAT } = require('../../lib/recording');
+const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT } = require('../../lib/recording');
+const { createFrameEncoder } = require('../../lib/frame-codec');
 const { startReplay } = require('../../lib/sim/replay');
+const { createStandInFrames } = require('../../lib/sim/frames');
 
 const POSIX = process.platform !== 'win32';
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-recording-'));
@@ -46,59 +48,136 @@ async function replayAndSnapshot(file, options = {}) {
   return { seen, variables, summary: replay.summary };
 }
 
-test('a recording of the stand-in replays to the snapshots it recorded', async (t) => {
+// The frame the module reads now, as bytes, with the layout it names.
+function readNewestFrame(target) {
+  const frame = irsdk.readFrame(target);
+  return frame && { ...frame, bytes: Buffer.from(target.subarray(0, frame.length)), layout: irsdk.getLayout() };
+}
+
+test('a recording of the stand-in replays every variable bit for bit', async (t) => {
   irsdk.stop();
   const file = tempFile();
   const sim = startCommand('irsdk-sim', ['--duration', '20', '--cars', '22', '--quiet']);
   t.after(() => sim.stop());
   await waitFor(() => irsdk.getStatus().connected, { what: 'the stand-in' });
   const catalogue = irsdk.getAllVariables();
+  const layout = irsdk.getLayout();
   irsdk.stop();
   const recorder = await runCommand('irsdk-record', ['--out', file, '--duration', '1.5', '--quiet']);
   assert.equal(recorder.code, 0, recorder.stderr);
   await sim.stop();
 
   const records = await readAll(file);
-  assert.deepEqual(records[0], { type: 'header', format: FORMAT, version: 1, created: records[0].created });
-  assert.deepEqual(records[1], { type: 'catalogue', variables: catalogue });
+  assert.deepEqual(records[0], { type: 'header', format: FORMAT, version: 2, created: records[0].created });
+  assert.deepEqual(records[1].variables, catalogue.map((entry, i) => ({ ...entry, offset: layout.variables[i].offset })));
+  assert.equal(records[1].bufferLength, layout.bufferLength);
+  assert.equal(records[1].tickRate, 60);
   const frames = records.filter((record) => record.type === 'frame');
   assert.ok(frames.length >= 20, `${frames.length} frames in 1.5 s`);
   assert.deepEqual(records.at(-1), { type: 'end', t: records.at(-1).t, frames: frames.length });
-  const times = frames.map((frame) => frame.data.SessionTime);
-  times.slice(1).forEach((time, i) => assert.ok(time > times[i], 'each frame is a new one'));
+  frames.slice(1).forEach((frame, i) => assert.ok(frame.tick > frames[i].tick, 'each frame is a new one'));
   const firstFrame = records.indexOf(frames[0]);
   assert.ok(records.slice(2, firstFrame).some((record) => record.type === 'session'), 'the session text comes first');
 
-  // The session text in force at each frame, as recorded.
+  // The session text and counter in force at each frame, as recorded.
   const sessionAt = new Map();
-  let text = null;
+  let session = null;
   for (const record of records) {
-    if (record.type === 'session') text = record.text;
-    if (record.type === 'frame') sessionAt.set(record, text);
+    if (record.type === 'session') session = record;
+    if (record.type === 'frame') sessionAt.set(record, session);
   }
-  const { seen, variables } = await replayAndSnapshot(file);
-  assert.deepEqual(variables, catalogue);
+  irsdk.stop();
+  const target = new Uint8Array(layout.bufferLength);
+  const seen = [];
+  const replay = await startReplay({
+    file,
+    speed: 50,
+    onFrame: (frame) => seen.push({ frame, read: readNewestFrame(target), text: irsdk.getSessionInfo(), version: irsdk.getSessionInfoVersion() }),
+  });
+  await replay.done;
+  irsdk.stop();
   assert.equal(seen.length, frames.length);
-  seen.forEach(({ frame, data, session }, i) => {
-    assert.deepEqual(frame, frames[i]);
-    assert.deepEqual(data, frames[i].data, `frame ${i}`);
-    assert.equal(session, sessionAt.get(frames[i]), `session text at frame ${i}`);
+  seen.forEach(({ read, text, version }, i) => {
+    assert.deepEqual(read.bytes, Buffer.from(frames[i].bytes), `frame ${i}: every byte as recorded`);
+    assert.deepEqual(read.layout.variables, layout.variables, `frame ${i}: the layout as recorded`);
+    assert.equal(text, sessionAt.get(frames[i]).text, `session text at frame ${i}`);
+    assert.equal(version, sessionAt.get(frames[i]).version, `session counter at frame ${i}`);
   });
 });
 
 const entry = (name, type, count = 1) => ({ name, description: `${name} here`, unit: '', count, type });
 const filled = (value) => Array(64).fill(value);
 
-// Writes a recording of `frames` (snapshot data) over `catalogue`.
-async function writeFixture(file, { catalogue, frames, session = 'Weekend:\n Name: fixture\n' }) {
-  const writer = createRecordingWriter(file, { catalogue });
+test('a table that changes mid-recording replays with each layout, buffer and session counter as recorded', async () => {
+  const standIn = createStandInFrames({ cars: 8 });
+  const other = {
+    layoutId: 2, bufferLength: 24, tickRate: 30,
+    variables: [{ ...entry('SessionTime', 'double'), offset: 0 }, { ...entry('Odd', 'unknown', 3), offset: 9 }, { ...entry('Gaps', 'int', 2), offset: 13 }],
+  };
+  const noise = (i) => Uint8Array.from({ length: other.bufferLength }, (_, k) => (i * 31 + k * 7) & 0xff);
+  // [layout, frame bytes] in the order written.
+  const written = [];
+  const file = tempFile();
+  const writer = createRecordingWriter(file, { catalogue: standIn.catalogue });
   writer.status(0, true);
-  writer.session(0, session);
-  frames.forEach((data, i) => writer.frame(i * 16.7, { timestamp: 1000, data }));
-  await writer.close(frames.length * 16.7);
+  writer.session(0, 'WeekendInfo:\n TrackName: first\n', 5);
+  let t = 0;
+  const frame = (catalogue, bytes) => {
+    written.push([catalogue, Buffer.from(bytes), written.length + 1]);
+    writer.frame((t += 16.7), written.length, bytes);
+  };
+  for (let i = 0; i < 70; i++) frame(standIn.catalogue, standIn.next());
+  writer.session(t, 'WeekendInfo:\n TrackName: second\n', 9);
+  writer.layout(t, other);
+  for (let i = 0; i < 5; i++) frame(other, noise(i));
+  writer.layout(t, standIn.catalogue);
+  for (let i = 0; i < 3; i++) frame(standIn.catalogue, standIn.next());
+  await writer.close(t);
+
+  irsdk.stop();
+  const target = new Uint8Array(standIn.catalogue.bufferLength);
+  const seen = [];
+  const replay = await startReplay({
+    file,
+    speed: 100,
+    onFrame: () => seen.push({ read: readNewestFrame(target), variables: irsdk.getAllVariables(), version: irsdk.getSessionInfoVersion(), text: irsdk.getSessionInfo() }),
+  });
+  await replay.done;
+  irsdk.stop();
+  assert.equal(seen.length, written.length);
+  const layoutIds = new Set();
+  seen.forEach(({ read, variables, version, text }, i) => {
+    const [catalogue, bytes] = written[i];
+    assert.deepEqual(read.bytes, bytes, `frame ${i}`);
+    assert.equal(read.layout.bufferLength, catalogue.bufferLength, `frame ${i}`);
+    assert.equal(read.layout.tickRate, catalogue.tickRate, `frame ${i}`);
+    assert.deepEqual(read.layout.variables, catalogue.variables.map(({ name, type, count, offset }) => ({ name, type, count, offset })), `frame ${i}`);
+    assert.deepEqual(variables, catalogue.variables.map(({ name, description, unit, count, type }) => ({ name, description, unit, count, type })));
+    assert.equal(version, i < 70 ? 5 : 9, `session counter at frame ${i}`);
+    assert.match(text, i < 70 ? /first/ : /second/);
+    layoutIds.add(read.layoutId);
+  });
+  assert.ok(layoutIds.size >= 2, 'the layout id changed with the table');
+});
+
+// Lines of a recording, gzip-compressed as the recorder writes them.
+const gzipLines = (lines) => zlib.gzipSync(lines.map((line) => `${typeof line === 'string' ? line : JSON.stringify(line)}\n`).join(''));
+const HEADER_LINE = { format: FORMAT, version: 1, created: '2025-01-01T00:00:00.000Z' };
+
+// Writes a version 1 recording (snapshot values per frame) of `frames` over
+// `catalogue`, as the recorder of that version did.
+function writeFixture(file, { catalogue, frames, session = 'Weekend:\n Name: fixture\n' }) {
+  fs.writeFileSync(file, gzipLines([
+    HEADER_LINE,
+    { type: 'catalogue', variables: catalogue },
+    { type: 'status', t: 0, connected: true },
+    { type: 'session', t: 0, text: session },
+    ...frames.map((data, i) => ({ type: 'frame', t: i * 16.7, timestamp: 1000, data: encodeData(data) })),
+    { type: 'end', t: frames.length * 16.7, frames: frames.length },
+  ]));
 }
 
-test('odd values and types survive recording and replay', async () => {
+test('version 1 recordings keep replaying: odd values and types come back', async () => {
   // What the module reads from a block of these records.
   const catalogue = [
     entry('Speed', 'float'), entry('Lap', 'int'), entry('RPM', 'double'), entry('Gear', 'char'),
@@ -118,7 +197,7 @@ test('odd values and types survive recording and replay', async () => {
   });
   const frames = [frame(0.5, NaN), frame(0.5 + 1 / 60, -0), frame(0.5 + 2 / 60, 3.5)];
   const file = tempFile();
-  await writeFixture(file, { catalogue, frames });
+  writeFixture(file, { catalogue, frames });
 
   const { seen, variables } = await replayAndSnapshot(file);
   assert.deepEqual(variables, catalogue);
@@ -129,7 +208,7 @@ test('odd values and types survive recording and replay', async () => {
 test('a looping replay starts again and keeps raising its tick counts', async () => {
   const catalogue = [entry('SessionTime', 'double')];
   const file = tempFile();
-  await writeFixture(file, { catalogue, frames: [{ SessionTime: 1 }, { SessionTime: 2 }, { SessionTime: 3 }] });
+  writeFixture(file, { catalogue, frames: [{ SessionTime: 1 }, { SessionTime: 2 }, { SessionTime: 3 }] });
   irsdk.stop();
   const times = [];
   const replay = await startReplay({
@@ -147,9 +226,6 @@ test('a looping replay starts again and keeps raising its tick counts', async ()
   irsdk.stop();
 });
 
-// Lines of a recording, gzip-compressed as the recorder writes them.
-const gzipLines = (lines) => zlib.gzipSync(lines.map((line) => `${typeof line === 'string' ? line : JSON.stringify(line)}\n`).join(''));
-const HEADER_LINE = { format: FORMAT, version: 1, created: '2025-01-01T00:00:00.000Z' };
 const CATALOGUE_LINE = { type: 'catalogue', variables: [entry('SessionTime', 'double')] };
 const frameLine = (t, sessionTime = t / 1000) => ({ type: 'frame', t, timestamp: 0, data: { SessionTime: sessionTime } });
 
@@ -163,9 +239,32 @@ async function bigRecording(file, frames = 400) {
   const catalogue = [entry('SessionTime', 'double'), entry('CarIdxLastLapTime', 'double', 64)];
   const missing = { Speed: null, Lap: null, RPM: null, Gear: null, FuelLevel: null };
   const data = Array.from({ length: frames }, (_, i) => ({ ...missing, SessionTime: i / 60, CarIdxLastLapTime: Array.from({ length: 64 }, next) }));
-  await writeFixture(file, { catalogue, frames: data });
+  writeFixture(file, { catalogue, frames: data });
   return data;
 }
+
+// Version 2: a catalogue with its layout, and a valid batch of two frames.
+const V2_HEADER = { ...HEADER_LINE, version: 2 };
+const V2_LAYOUT = { type: 'catalogue', layoutId: 1, bufferLength: 8, tickRate: 60, variables: [{ ...entry('SessionTime', 'double'), offset: 0 }] };
+const v2Frames = (() => {
+  const encoder = createFrameEncoder(V2_LAYOUT);
+  for (const time of [1, 2]) encoder.add(new Uint8Array(new Float64Array([time]).buffer));
+  return { type: 'frames', t: 0, times: [0, 16.7], ticks: [1, 2], data: encoder.take().data.toString('base64') };
+})();
+const v2 = (...records) => gzipLines([V2_HEADER, ...records]);
+const V2_CASES = [
+  ['v2 entry outside the buffer', v2({ ...V2_LAYOUT, variables: [{ ...V2_LAYOUT.variables[0], offset: 1 }] }, v2Frames), /line 2: catalogue entry 0 lies outside the buffer/],
+  ['v2 buffer too long', v2({ ...V2_LAYOUT, bufferLength: 2 ** 31 }, v2Frames), /line 2: the buffer length is not a number of bytes/],
+  ['v2 no tick rate', v2({ ...V2_LAYOUT, tickRate: '60' }, v2Frames), /line 2: the tick rate is not a whole number/],
+  ['v2 frames that do not decompress', v2(V2_LAYOUT, { ...v2Frames, data: 'AAAA' }), /line 3: the frames do not decompress/],
+  ['v2 frames of another size', v2(V2_LAYOUT, { ...v2Frames, times: [0, 1, 2], ticks: [1, 2, 3] }), /line 3: the frames hold 16 bytes, not 24/],
+  ['v2 times backwards', v2(V2_LAYOUT, { ...v2Frames, times: [0, 16.7] }, { ...v2Frames, t: 5, times: [5, 6] }), /line 4: time runs backwards/],
+  ['v2 a tick short', v2(V2_LAYOUT, { ...v2Frames, ticks: [1] }), /line 3: frames without a tick for each time/],
+  ['v2 t not the first time', v2(V2_LAYOUT, { ...v2Frames, t: 3 }), /line 3: frames whose t is not their first time/],
+  ['v2 later catalogue without time', v2(V2_LAYOUT, v2Frames, V2_LAYOUT), /line 4: catalogue without a valid time t/],
+  ['v2 bad session counter', v2(V2_LAYOUT, { type: 'session', t: 0, text: 'A: 1', version: 1.5 }, v2Frames), /line 3: session counter is not a whole number/],
+  ['v2 no frames', v2(V2_LAYOUT, { type: 'end', t: 0, frames: 0 }), /holds no frames/],
+];
 
 test('damaged and foreign files are refused with a clear error and publish nothing', async () => {
   const good = tempFile();
@@ -181,7 +280,8 @@ test('damaged and foreign files are refused with a clear error and publish nothi
     ['other JSON', gzipLines([{ hello: 'world' }]), /line 1: not a telemetry recording/],
     ['JSON text, not gzip', Buffer.from('{"format":"something-else"}\n'), /line 1: not a telemetry recording/],
     ['first line not JSON', gzipLines(['{not json']), /line 1: not a telemetry recording \(the first line is not JSON\)/],
-    ['newer version', gzipLines([{ ...HEADER_LINE, version: 2 }, CATALOGUE_LINE, frameLine(0)]), /line 1: written in format version 2; this version reads 1/],
+    ['newer version', gzipLines([{ ...HEADER_LINE, version: 3 }, CATALOGUE_LINE, frameLine(0)]), /line 1: written in format version 3; this version reads 2/],
+    ...V2_CASES,
     ['no catalogue', gzipLines([HEADER_LINE, frameLine(0)]), /line 2: the catalogue is missing/],
     ['bad type', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [{ ...entry('Speed', 'quad') }] }, frameLine(0)]), /line 2: catalogue entry 0 has an unknown type "quad"/],
     ['long name', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('N'.repeat(33), 'int')] }, frameLine(0)]), /name is longer than 32 bytes/],

@@ -194,6 +194,9 @@ test('records the frame cannot hold are left out, the same way on both sides', a
 });
 
 test('the frame is bufferLength long, or the span of the records when that is unusable', async () => {
+  // A block of whole pages, so that the view ends where the block does on
+  // Windows too.
+  const size = 4096;
   await withBlock(typedBlock(), (block) => {
     const { plan, bytes } = block;
     // DoubleArray ends the elements that are read; the unknown types after
@@ -201,7 +204,7 @@ test('the frame is bufferLength long, or the span of the records when that is un
     const doubles = plan.variables.find((v) => v.name === 'DoubleArray');
     const spanOfValues = doubles.dataOffset + 16;
     assert.ok(spanOfValues < plan.bufferSize - 8);
-    const lastBuffer = plan.bufferOffsets.at(-1);
+    assert.ok(plan.size + 80 < size);
     const cases = [
       [plan.bufferSize, plan.bufferSize],
       [24, 24],
@@ -221,13 +224,13 @@ test('the frame is bufferLength long, or the span of the records when that is un
     // A buffer that runs past the end of the block with its bufferLength:
     // the span of the records, then only what lies inside the block.
     bytes.writeInt32LE(plan.bufferSize, HEADER.bufferLength);
-    for (const [start, length] of [[lastBuffer + 8, spanOfValues], [plan.size - 10, 10], [plan.size, 0]]) {
+    for (const [start, length] of [[size - 80, 80], [size - 72, spanOfValues], [size - 10, 10], [size, 0]]) {
       bytes.writeInt32LE(start, 48 + 16 * NEWEST + 4);
       const target = new Uint8Array(4096);
       assert.equal(irsdk.readFrame(target).length, length, `buffer at ${start}`);
       assert.deepStrictEqual(decodeFrame(irsdk.getLayout(), target.subarray(0, length)), irsdk.getTelemetry().values);
     }
-  });
+  }, { size });
 });
 
 test('layoutId stays while only values move, and changes with the table', async () => {

@@ -302,16 +302,91 @@ test('session text: emitted on connect and on change, parsed where it parses', a
   assert.deepEqual((await waitFor(watcher, 'session')).info, { A: 3 });
 });
 
-test('session text is read at most once per sessionIntervalMs', async (t) => {
+test('session text is read only when its counter moves; without a counter, at most once per sessionIntervalMs', async (t) => {
   let reads = 0;
   patchNative(t, { getSessionInfo: (original) => () => { reads++; return original(); } });
   live = startBlock({ sessionTime: 1, sessionInfo: 'A: 1\n' });
   watcher = createWatcher({ sessionIntervalMs: 200 });
+  const events = record(watcher);
   await waitFor(watcher, 'connected');
   const timer = setInterval(() => live.frame(live.tick), FRAME_MS);
+  t.after(() => clearInterval(timer));
+  await sleep(500);
+  assert.equal(reads, 1, 'read once, on connecting');
+  live.setSessionInfo('A: 2\n');
+  await waitFor(watcher, 'session');
+  live.setSessionInfo('A: 3\n');
+  await waitFor(watcher, 'session');
+  await sleep(100);
+  assert.equal(reads, 3);
+  const versions = events.of('session').map((update) => update.version);
+  assert.deepEqual(versions, [1, 2, 3].map((n) => versions[0] + n - 1), 'each text with its counter');
+  watcher.close();
+
+  // A module without the counter: the text is compared now and then.
+  reads = 0;
+  const { getSessionInfoVersion, ...withoutCounter } = native;
+  void getSessionInfoVersion;
+  watcher = createWatcher({ binding: withoutCounter, sessionIntervalMs: 200 });
+  await waitFor(watcher, 'connected');
   await sleep(1000);
+  assert.ok(reads >= 3 && reads <= 7, `${reads} reads in 1 s`);
+});
+
+test('telemetry events carry the chosen variables of each frame, all from its tick', async () => {
+  live = startBlock({ sessionTime: 0 });
+  watcher = createWatcher({ variables: ['SessionTime', 'Speed', 'NotInTheBlock'] });
+  const events = record(watcher);
+  const telemetry = [];
+  watcher.on('telemetry', (update) => telemetry.push(update));
+  await waitFor(watcher, 'connected');
+  // Each frame's Speed is its SessionTime doubled, so a mix would show.
+  const timer = setInterval(() => {
+    const time = (live.tick - 3) / 60;
+    live.frame(time, time * 2);
+  }, FRAME_MS);
+  await sleep(800);
   clearInterval(timer);
-  assert.ok(reads >= 2 && reads <= 6, `${reads} reads in 1 s`);
+  await sleep(50);
+  assert.ok(telemetry.length >= 30, `${telemetry.length} events`);
+  assert.deepEqual(telemetry.map((u) => u.values.SessionTime), events.times(), 'one per frame, beside the snapshots');
+  telemetry.forEach(({ tick, values }, i) => {
+    assert.deepEqual(Object.keys(values), ['SessionTime', 'Speed']);
+    assert.equal(values.Speed, Math.fround(values.SessionTime * 2), `event ${i}`);
+    if (i > 0) assert.ok(tick > telemetry[i - 1].tick);
+  });
+});
+
+test('frame events carry a copy of each frame with the layout to decode it', async () => {
+  live = startBlock({ sessionTime: 0 });
+  watcher = createWatcher({ frames: true });
+  const frames = [];
+  watcher.on('frame', (frame) => frames.push(frame));
+  await waitFor(watcher, 'connected');
+  const written = await writeFrames(live, 30, 1);
+  await sleep(50);
+  const times = frames.map(({ bytes, layout }) => irsdk.decodeFrame(layout, bytes).SessionTime);
+  assert.deepEqual(times, [0, ...written]);
+  assert.equal(new Set(frames.map((f) => f.bytes.buffer)).size, frames.length, 'each frame its own bytes');
+  assert.deepEqual(frames[0].layout, native.getLayout());
+});
+
+test('the binding passed in is the one polled', async () => {
+  const calls = new Map();
+  const binding = {};
+  for (const [name, fn] of Object.entries(native)) {
+    binding[name] = (...args) => {
+      calls.set(name, (calls.get(name) ?? 0) + 1);
+      return fn(...args);
+    };
+  }
+  live = startBlock({ sessionTime: 4 });
+  watcher = createWatcher({ binding, variables: ['SessionTime'] });
+  const update = await waitFor(watcher, 'telemetry');
+  assert.equal(update.values.SessionTime, 4);
+  for (const name of ['getStatus', 'readFrame', 'getLayout', 'getSessionInfoVersion']) assert.ok(calls.get(name) > 0, name);
+  assert.throws(() => createWatcher({ variables: 'SessionTime' }), TypeError);
+  assert.throws(() => createWatcher({ frames: 'yes' }), TypeError);
 });
 
 test('a failing native call is reported as an error event and the watcher goes on', async (t) => {

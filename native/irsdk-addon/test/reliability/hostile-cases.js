@@ -301,4 +301,7 @@ function soundBytes() {
   return soundCache;
 }
 
+// The same kinds of damage, read through the whole-frame functions.
+cases.push(...require('./hostile-frame-cases').cases);
+
 module.exports = { cases };

@@ -16,7 +16,22 @@ watcher.on('session', ({ text, info, error }) => {
   if (info === null && error) void error.line;
 });
 // @ts-expect-error no such event
-watcher.on('frame', () => {});
+watcher.on('lap', () => {});
+
+const inputs = irsdk.createWatcher({ variables: ['Throttle', 'Brake'] });
+inputs.on('telemetry', ({ tick, values }) => {
+  const t: number = tick;
+  const throttle = values.Throttle;
+  if (typeof throttle === 'number') void throttle.toFixed(2);
+  // @ts-expect-error a value may be missing or an array
+  const brake: number = values.Brake;
+  void t; void brake;
+});
+const recorder = irsdk.createWatcher({ binding: irsdk, frames: true });
+recorder.on('frame', ({ tick, bytes, layout }) => { void tick; void irsdk.decodeFrame(layout, bytes, ['Speed']).Speed; });
+recorder.on('session', ({ version }) => { const counter: number | null = version; void counter; });
+// @ts-expect-error variables are names
+irsdk.createWatcher({ variables: 'Throttle' });
 // @ts-expect-error a snapshot listener gets a snapshot, not a string
 watcher.on('snapshot', (snapshot: string) => void snapshot);
 // @ts-expect-error options are numbers of milliseconds
