@@ -316,18 +316,6 @@ export interface TelemetryFileInfo {
   recordCount: number;
 }
 
-/** One sample's layout, in the shape getLayout() gives for the live block. */
-export interface TelemetryFileLayout {
-  layoutId: number;
-  /** Bytes of one sample. */
-  bufferLength: number;
-  tickRate: number;
-  variables: Array<{ name: string; type: VariableTypeName; count: number; offset: number }>;
-}
-
-/** A decoded value: a scalar, or an array for a count above 1; null for an unknown type. */
-export type SampleValue = number | boolean | null | Array<number | boolean | null>;
-
 export interface TelemetryFile {
   readonly path: string;
   readonly info: TelemetryFileInfo;
@@ -335,13 +323,14 @@ export interface TelemetryFile {
   readonly count: number;
   /** The session text as the file holds it. */
   readonly sessionInfo: string;
-  readonly layout: TelemetryFileLayout;
+  /** The samples' layout, as getLayout() gives the live block's (layoutId 0). */
+  readonly layout: Layout;
   /** The variable records as getAllVariables() lists them. */
   readonly variables: VariableDescription[];
   /** The values of sample `index` (of `names` only, when given), as decodeFrame gives them. */
-  record(index: number, names?: string[]): Record<string, SampleValue>;
+  record(index: number, names?: readonly string[]): TelemetryValues;
   /** Every sample's values in order, read from the file in large chunks. */
-  records(names?: string[]): IterableIterator<Record<string, SampleValue>>;
+  records(names?: readonly string[]): IterableIterator<TelemetryValues>;
   /** The bytes of sample `index`, into `target` when given. */
   recordBytes(index: number, target?: Uint8Array): Uint8Array;
   close(): void;
