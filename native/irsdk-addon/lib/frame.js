@@ -70,7 +70,6 @@ function frameView(bytes) {
   return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
 }
 
-// decodeFrame with the layout compiled once, for many frames of one layout.
 function decodeCompiled(compiled, bytes, names) {
   const view = frameView(bytes);
   const length = Math.min(view.byteLength, compiled.bufferLength);
@@ -175,4 +174,4 @@ function createFrameReader({ binding } = {}) {
   };
 }
 
-module.exports = { decodeFrame, compileLayout, decodeCompiled, createFrameReader };
+module.exports = { decodeFrame, compileLayout, createFrameReader };

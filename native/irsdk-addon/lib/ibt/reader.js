@@ -9,7 +9,7 @@ const {
   HEADER, DESCRIPTOR, RECORD, RECORD_SIZE, NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH,
   LIMITS, TYPE_NAMES, TYPE_WIDTHS, descriptorOffset,
 } = require('../block-layout');
-const { compileLayout, decodeCompiled } = require('../frame');
+const { decodeFrame } = require('../frame');
 const { DESCRIPTOR_SLOTS, DISK_HEADER, FILE_HEADER_SIZE, FILE_VERSION, SESSION_INFO_LIMIT } = require('./layout');
 
 // records() reads this many bytes at a time (at least one sample).
@@ -158,7 +158,9 @@ function telemetryFile(file, header, variables, sessionInfo, size) {
     tickRate: header.tickRate,
     variables: variables.map(({ name, type, count: elements, offset }) => ({ name, type, count: elements, offset })),
   };
-  const compiled = compileLayout(layout);
+  // A copy of its own, so that a caller who edits `layout` decodes nothing
+  // differently (decodeFrame compiles a layout object once).
+  const decodeLayout = structuredClone(layout);
   const sample = Buffer.alloc(bufferLength);
   let open = true;
 
@@ -178,7 +180,7 @@ function telemetryFile(file, header, variables, sessionInfo, size) {
       const samples = Math.min(perChunk, count - first);
       readAt(file, chunk, dataOffset + bufferLength * first, samples * bufferLength);
       for (let i = 0; i < samples; i++) {
-        yield decodeCompiled(compiled, chunk.subarray(bufferLength * i, bufferLength * (i + 1)), names);
+        yield decodeFrame(decodeLayout, chunk.subarray(bufferLength * i, bufferLength * (i + 1)), names);
       }
     }
   }
@@ -201,7 +203,7 @@ function telemetryFile(file, header, variables, sessionInfo, size) {
     variables: variables.map(({ name, description, unit, count: elements, type }) => ({ name, description, unit, count: elements, type })),
     record(index, names) {
       checkNames(names);
-      return decodeCompiled(compiled, readSample(index, sample), names);
+      return decodeFrame(decodeLayout, readSample(index, sample), names);
     },
     // The bytes of sample `index`, into `target` (a new Buffer by default).
     recordBytes(index, target = Buffer.alloc(bufferLength)) {
