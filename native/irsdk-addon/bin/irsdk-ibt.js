@@ -58,20 +58,18 @@ function options(argv) {
 }
 
 // Writes `text` to standard output, waiting while the pipe is full.
-// Resolves false once the reader has gone (a closed pipe).
+// Resolves false once the output has failed; a reader that went away (a
+// closed pipe, as with head) is no failure.
 function createOutput(stream) {
-  let gone = false;
-  stream.on('error', (error) => {
-    if (error.code !== 'EPIPE') throw error;
-    gone = true;
-  });
+  let failure = null;
+  stream.on('error', (error) => { failure = error; });
   return {
-    get gone() { return gone; },
+    get failure() { return failure !== null && failure.code !== 'EPIPE' ? failure : null; },
     write(text) {
-      if (gone) return Promise.resolve(false);
+      if (failure) return Promise.resolve(false);
       if (stream.write(text)) return Promise.resolve(true);
       return new Promise((resolve) => {
-        const done = () => { stream.off('drain', done); stream.off('error', done); resolve(!gone); };
+        const done = () => { stream.off('drain', done); stream.off('error', done); resolve(failure === null); };
         stream.once('drain', done).once('error', done);
       });
     },
@@ -127,6 +125,7 @@ async function main(argv) {
     if (settings.command === 'summary') await out.write(`${summarize(file).join('\n')}\n`);
     else if (settings.command === 'vars') await out.write(`${renderCatalogue(file.variables).join('\n')}\n`);
     else await writeCsv(file, settings, out);
+    if (out.failure) throw new Error(`cannot write the output: ${out.failure.message}`);
     return 0;
   } finally {
     file.close();
