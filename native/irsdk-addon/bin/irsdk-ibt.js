@@ -4,11 +4,11 @@
 // with lap times, chosen variables as CSV, and the variable catalogue.
 
 const { parseArgs } = require('node:util');
-const { openTelemetryFile, TelemetryFileError } = require('../lib/ibt/reader');
+const { openTelemetryFile, TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
 const { summarize } = require('../lib/ibt/summary');
 const { csvColumns, csvHeader, csvLine, lapRange } = require('../lib/ibt/csv');
 const { renderCatalogue } = require('../lib/watch/view');
-const { UsageError, runCommand } = require('../lib/tools/cli');
+const { EXIT, UsageError, runCommand } = require('../lib/tools/cli');
 
 const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt csv FILE --vars A,B,C [--laps N-M]
@@ -24,7 +24,8 @@ Reads a telemetry file that the simulator wrote (or irsdk-record --ibt).
   vars            the variables the file holds
   -h, --help      show this help
 
-Exit codes: 0 done, 2 wrong command line, 3 not a readable telemetry file.
+Exit codes: 0 done, 2 wrong command line (or a variable the file lacks),
+3 not a telemetry file or a damaged one, 4 a file that cannot be opened.
 `;
 
 const FLAGS = {
@@ -105,7 +106,7 @@ async function main(argv) {
   const settings = options(argv);
   if (settings.help) {
     process.stdout.write(USAGE);
-    return 0;
+    return EXIT.done;
   }
   let file;
   try {
@@ -113,20 +114,20 @@ async function main(argv) {
   } catch (error) {
     if (!(error instanceof TelemetryFileError)) throw error;
     process.stderr.write(`irsdk-ibt: ${error.message}\n`);
-    return 3;
+    return error.code === TELEMETRY_FILE_ERRORS.unopenable ? EXIT.unopenable : EXIT.damaged;
   }
   try {
     const missing = missingVariables(file, settings);
     if (missing !== null) {
       process.stderr.write(`irsdk-ibt: ${missing} (irsdk-ibt vars FILE lists the variables)\n`);
-      return 2;
+      return EXIT.usage;
     }
     const out = createOutput(process.stdout);
     if (settings.command === 'summary') await out.write(`${summarize(file).join('\n')}\n`);
     else if (settings.command === 'vars') await out.write(`${renderCatalogue(file.variables).join('\n')}\n`);
     else await writeCsv(file, settings, out);
     if (out.failure) throw new Error(`cannot write the output: ${out.failure.message}`);
-    return 0;
+    return EXIT.done;
   } finally {
     file.close();
   }

@@ -5,11 +5,13 @@
 // change), every new frame's data buffer with its time and tick, and the
 // session text whenever it changes.
 
+const fs = require('node:fs');
+const path = require('node:path');
 const irsdk = require('..');
 const { createRecordingWriter } = require('../lib/recording');
 const { createWatcher } = require('../lib/watcher');
 const { recordTelemetryFile } = require('../lib/ibt/record');
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
 
 const USAGE = `Usage: irsdk-record --out FILE [--duration S]
        irsdk-record --ibt FILE.ibt [--duration S]
@@ -143,13 +145,36 @@ function record(settings) {
   });
 }
 
+// Whether FILE can be written, found out before the wait for the simulator
+// (which may be long) and without making the file: no recording, no file.
+function checkWritable(file) {
+  const unwritable = (why) => Object.assign(new Error(`cannot write ${file}: ${why}`), { exitCode: EXIT.unopenable });
+  let existing = null;
+  try {
+    existing = fs.statSync(file);
+  } catch (error) {
+    if (error.code !== 'ENOENT') throw unwritable(error.message);
+  }
+  if (existing?.isDirectory()) throw unwritable('it is a directory');
+  try {
+    if (existing) fs.accessSync(file, fs.constants.W_OK);
+    else fs.accessSync(path.dirname(path.resolve(file)), fs.constants.W_OK | fs.constants.X_OK);
+  } catch (error) {
+    throw unwritable(error.code === 'ENOENT' ? 'its folder does not exist' : error.message);
+  }
+}
+
 async function main(argv) {
   const settings = options(argv);
   if (settings.help) {
     process.stdout.write(USAGE);
     return 0;
   }
-  if (settings.ibt !== undefined) return recordTelemetryFile(irsdk, { ...settings, file: settings.ibt });
+  if (settings.ibt !== undefined) {
+    checkWritable(settings.ibt);
+    return recordTelemetryFile(irsdk, { ...settings, file: settings.ibt });
+  }
+  checkWritable(settings.out);
   return record(settings);
 }
 

@@ -6,9 +6,9 @@
 const { startSimulator } = require('../lib/sim/simulator');
 const { startReplay } = require('../lib/sim/replay');
 const { startIbtReplay } = require('../lib/sim/ibt-replay');
-const { TelemetryFileError } = require('../lib/ibt/reader');
-const { RecordingError } = require('../lib/recording');
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+const { TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
+const { RecordingError, RECORDING_ERRORS } = require('../lib/recording');
+const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/tools/cli');
 
 const USAGE = `Usage: irsdk-sim [options]
        irsdk-sim --replay FILE [--loop] [--speed X]
@@ -24,8 +24,10 @@ can be developed and tested without the simulator. Runs until Ctrl-C.
                   telemetry file of the simulator's (FILE.ibt)
   --loop          with --replay: start again at the end
   --speed X       with --replay: play X times as fast (default 1)
-  --replace       take over objects that a crashed run left behind
-                  (not on Windows)
+  --replace       take over objects at the simulator's names whose owner
+                  cannot be told (a stand-in that died leaves objects that
+                  are taken over without it); never those of a running
+                  simulator or stand-in. No effect on Windows
   --quiet         print nothing but errors
   -h, --help      show this help
 `;
@@ -42,9 +44,6 @@ const FLAGS = {
   quiet: { type: 'boolean' },
   help: { type: 'boolean', short: 'h' },
 };
-
-const EXISTS_HINT = 'the simulator or another stand-in is running; stop it first' +
-  (process.platform === 'win32' ? '.' : ' (or, if a crashed run left it behind, start with --replace).');
 
 function options(argv) {
   const values = parseFlags(argv, FLAGS);
@@ -76,11 +75,6 @@ function options(argv) {
   };
 }
 
-function explain(error) {
-  if (/already exists/.test(error.message)) return new Error(`${error.message.replace(/^create\w+: /, '')}: ${EXISTS_HINT}`);
-  return error;
-}
-
 async function main(argv) {
   const settings = options(argv);
   if (settings.help) {
@@ -109,16 +103,17 @@ async function main(argv) {
         `${settings.loop ? ' in a loop' : ''}${settings.speed !== 1 ? ` at ${settings.speed}x` : ''}; Ctrl-C to stop`);
     } else {
       running = startSimulator(settings);
-      say(`publishing ${running.block.plan.variables.length} variables for ${settings.cars} cars at ${settings.hz} Hz` +
+      say(`publishing ${running.block.plan.variables.length} variables for ${settings.cars} car${settings.cars === 1 ? '' : 's'} at ${settings.hz} Hz` +
         `${settings.disconnected ? ', not connected' : ''}; ${settings.duration ? `for ${settings.duration} s` : 'Ctrl-C to stop'}`);
     }
   } catch (error) {
     removeSignals();
     if (error instanceof RecordingError || error instanceof TelemetryFileError) {
       process.stderr.write(`irsdk-sim: ${error.message}\n`);
-      return 3;
+      const unopenable = error.code === RECORDING_ERRORS.unopenable || error.code === TELEMETRY_FILE_ERRORS.unopenable;
+      return unopenable ? EXIT.unopenable : EXIT.damaged;
     }
-    throw explain(error);
+    throw publishFailure(error);
   }
   // Whatever ends the process, the objects go with it.
   process.on('exit', () => running.stop());
@@ -129,7 +124,7 @@ async function main(argv) {
     removeSignals();
   }
   say('stopped; the telemetry block is removed');
-  return 0;
+  return EXIT.done;
 }
 
 runCommand('irsdk-sim', USAGE, main);

@@ -8,7 +8,7 @@ const irsdk = require('..');
 const { renderView, renderCatalogue, driversOf } = require('../lib/watch/view');
 const { renderVariables, variableList } = require('../lib/watch/variables-view');
 const { createWatcher } = require('../lib/watcher');
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/tools/cli');
 
 const USAGE = `Usage: irsdk-watch [options]
 
@@ -118,13 +118,23 @@ async function watch(settings, title, quit) {
   watcher.on('telemetry', (newest) => { telemetry = newest; });
   // A text that does not parse shows no names.
   watcher.on('session', ({ info }) => { drivers = driversOf(info); });
-  watcher.on('disconnected', () => {
+  // A block whose clock stood still is shown as stale, as the watcher
+  // judged it, until its clock moves again: its connected bit, left set by
+  // a simulator that died, says nothing.
+  let stale = false;
+  watcher.on('connected', () => { stale = false; });
+  watcher.on('disconnected', ({ reason }) => {
+    stale = reason === 'stale';
     snapshot = null;
     telemetry = { tick: null, values: {} };
   });
   watcher.on('error', () => {}); // the next poll tries again
 
-  const status = () => (watcher.connected ? { available: true, connected: true } : irsdk.getStatus());
+  const status = () => {
+    if (watcher.connected) return { available: true, connected: true };
+    const read = irsdk.getStatus();
+    return stale && read.connected ? { available: true, connected: false, message: 'stale: its SessionTime has not moved' } : read;
+  };
   const draw = () => {
     const now = status();
     let lines;
@@ -174,7 +184,7 @@ async function main(argv) {
       try {
         simulator = startSimulator({ cars: settings.cars });
       } catch (error) {
-        throw new Error(`cannot start the stand-in: ${error.message.replace(/^create\w+: /, '')}`, { cause: error });
+        throw new Error(`cannot start the stand-in: ${publishFailure(error).message.replace(/^create\w+: /, '')}`, { cause: error });
       }
       process.on('exit', () => simulator.stop());
       simulator.done.catch((error) => {

@@ -8,9 +8,27 @@ const layout = require('./block-layout');
 
 const native = loadBinary('irsdk_publisher.node');
 
+// The `code` of every error the publisher throws, the same on every
+// platform.
+const PUBLISH_ERRORS = Object.freeze({
+  // A live process holds the names: the simulator or a running stand-in.
+  inUse: 'ERR_BLOCK_IN_USE',
+  // Objects are at the names and no running publisher of ours owns them
+  // (POSIX: `replace` takes them over).
+  exists: 'ERR_BLOCK_EXISTS',
+  // Too little free shared memory for the block.
+  noSpace: 'ERR_NO_SPACE',
+  // Any other failure of the system.
+  failed: 'ERR_PUBLISH_FAILED',
+  // A wrong call: a bad size, a second block in one process.
+  usage: 'ERR_PUBLISHER_USAGE',
+});
+
 // Creates the block (and, unless `event: false`, the data-valid event) and
-// writes `description` into it. `replace` removes objects a crashed run left
-// behind (POSIX only). `size` makes the block larger than its layout needs.
+// writes `description` into it. Objects that a publisher which has died
+// left behind are replaced; `replace` also takes over objects whose owner
+// cannot be told (POSIX only), never those of a live one. `size` makes the
+// block larger than its layout needs.
 function publish(description, { replace = false, event = true, size } = {}) {
   const plan = layout.planBlock(description);
   const bytes = Buffer.from(native.createBlock(Math.max(size ?? 0, plan.size), replace));
@@ -40,4 +58,4 @@ function publish(description, { replace = false, event = true, size } = {}) {
   };
 }
 
-module.exports = { publish, native, ...layout };
+module.exports = { publish, native, PUBLISH_ERRORS, ...layout };

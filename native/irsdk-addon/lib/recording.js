@@ -13,8 +13,7 @@
 
 const fs = require('node:fs');
 const zlib = require('node:zlib');
-const { StringDecoder } = require('node:string_decoder');
-const { LIMITS, TYPE_CODES, TYPE_WIDTHS } = require('./block-layout');
+const { LIMITS, TYPE_CODES, TYPE_NAMES: BLOCK_TYPE_NAMES, TYPE_WIDTHS } = require('./block-layout');
 const { createFrameEncoder, createFrameDecoder, decompressBatch } = require('./frame-codec');
 
 const FORMAT = 'irsdk-telemetry-recording';
@@ -22,19 +21,38 @@ const VERSION = 2;
 // Frames per batch: about a second at the simulator's rate.
 const BATCH_FRAMES = 60;
 const MAX_BATCH_FRAMES = 10000;
+// The bytes one batch decompresses to, so a small line cannot ask for
+// gigabytes.
+const MAX_BATCH_BYTES = 64 * 1024 * 1024;
 
 const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
 const SCALAR_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp', 'TrackTemp', 'WindVel', 'WindDir', 'Skies'];
 const ARRAY_VALUES = ['CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime', 'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition'];
 const SNAPSHOT_NAMES = [...CAR_VALUES, ...SCALAR_VALUES, ...ARRAY_VALUES];
-const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double', 'unknown'];
+const TYPE_NAMES = [...BLOCK_TYPE_NAMES, 'unknown'];
 const TEXT_WIDTHS = { name: 32, description: 64, unit: 32 };
-// Bounds that keep a hostile catalogue from asking for a block of any size.
-const MAX_VARIABLES = 100000;
-const MAX_COUNT = 1 << 20;
-const MAX_SESSION_BYTES = 64 * 1024 * 1024;
+// Bounds that keep a hostile file from asking for a block of any size or
+// from holding the reader on one line: every one is checked as its line is
+// read, before a replay makes its block. The catalogue keeps to what the
+// module reads (LIMITS); the largest block they allow (some 90 MiB) stays
+// far below what the publisher accepts. Session texts of the simulator run
+// to hundreds of kilobytes.
+const MAX_LINE_BYTES = 32 * 1024 * 1024;
+const MAX_SESSION_BYTES = 8 * 1024 * 1024;
+// Recorded milliseconds: a year is far beyond any session, and keeps every
+// pause of a replay a time the event loop can wait.
+const MAX_TIME_MS = 365 * 24 * 3600 * 1000;
 
-class RecordingError extends Error {}
+// `code` tells a file that cannot be opened (missing, a directory, not
+// readable) from one that is damaged or foreign.
+const RECORDING_ERRORS = Object.freeze({ unopenable: 'ERR_RECORDING_UNOPENABLE', invalid: 'ERR_RECORDING_INVALID' });
+
+class RecordingError extends Error {
+  constructor(message, code = RECORDING_ERRORS.invalid) {
+    super(message);
+    this.code = code;
+  }
+}
 
 const UNUSUAL_NUMBERS = { NaN, Infinity, '-Infinity': -Infinity, '-0': -0 };
 
@@ -120,7 +138,7 @@ function createRecordingWriter(file, { catalogue, created = new Date() }) {
       times.push(t);
       ticks.push(tick);
       frames += 1;
-      if (encoder.pending >= BATCH_FRAMES) writeFrames();
+      if (encoder.pending >= BATCH_FRAMES || (encoder.pending + 1) * bytes.length > MAX_BATCH_BYTES) writeFrames();
     },
     flush() {
       writeFrames();
@@ -141,11 +159,11 @@ function createRecordingWriter(file, { catalogue, created = new Date() }) {
 
 // --- Reading -------------------------------------------------------------
 
-function fail(file, line, message) {
-  throw new RecordingError(line ? `${file}: line ${line}: ${message}` : `${file}: ${message}`);
+function fail(file, line, message, code) {
+  throw new RecordingError(line ? `${file}: line ${line}: ${message}` : `${file}: ${message}`, code);
 }
 
-const isTime = (t) => typeof t === 'number' && Number.isFinite(t) && t >= 0;
+const isTime = (t) => typeof t === 'number' && Number.isFinite(t) && t >= 0 && t <= MAX_TIME_MS;
 const decodeNumber = (value) => (typeof value === 'string' && value in UNUSUAL_NUMBERS ? UNUSUAL_NUMBERS[value] : value);
 
 function decodeData(file, line, data) {
@@ -178,7 +196,7 @@ function decodeData(file, line, data) {
 
 function checkCatalogue(file, line, record) {
   if (!Array.isArray(record.variables)) fail(file, line, 'the catalogue has no list of variables');
-  if (record.variables.length > MAX_VARIABLES) fail(file, line, `the catalogue lists more than ${MAX_VARIABLES} variables`);
+  if (record.variables.length > LIMITS.variableCount) fail(file, line, `the catalogue lists more than ${LIMITS.variableCount} variables`);
   record.variables.forEach((variable, i) => {
     const where = `catalogue entry ${i}`;
     if (typeof variable !== 'object' || variable === null) fail(file, line, `${where} is not an object`);
@@ -186,10 +204,23 @@ function checkCatalogue(file, line, record) {
       if (typeof variable[field] !== 'string') fail(file, line, `${where} has no ${field} text`);
       if (Buffer.byteLength(variable[field]) > width) fail(file, line, `${where}: ${field} is longer than ${width} bytes`);
     }
-    if (!Number.isInteger(variable.count) || variable.count < 0 || variable.count > MAX_COUNT) fail(file, line, `${where} has a bad count`);
+    if (!Number.isInteger(variable.count) || variable.count < 0 || variable.count > LIMITS.elementCount) fail(file, line, `${where} has a bad count`);
     if (!TYPE_NAMES.includes(variable.type)) fail(file, line, `${where} has an unknown type ${JSON.stringify(variable.type)}`);
   });
   return { type: 'catalogue', variables: record.variables };
+}
+
+// A version 1 catalogue is laid out by the replay one value after another:
+// its data buffer must keep to the readers' limit. (A version 2 layout
+// names its buffer length, which checkLayout bounds.)
+function checkPackedCatalogue(file, line, record) {
+  const checked = checkCatalogue(file, line, record);
+  let bufferBytes = 0;
+  for (const { type, count } of checked.variables) bufferBytes += (TYPE_WIDTHS[TYPE_CODES[type]] ?? 1) * Math.max(count, 1);
+  if (bufferBytes > LIMITS.bufferLength) {
+    fail(file, line, `the catalogue's values take ${bufferBytes} bytes per data buffer, more than ${LIMITS.bufferLength}`);
+  }
+  return checked;
 }
 
 function checkRecord(file, line, record, previousTime) {
@@ -197,18 +228,18 @@ function checkRecord(file, line, record, previousTime) {
   const { type } = record;
   if (type === 'catalogue') fail(file, line, 'a second catalogue');
   if (!['session', 'status', 'frame', 'end'].includes(type)) fail(file, line, `unknown record type ${JSON.stringify(type)}`);
-  if (!isTime(record.t)) fail(file, line, 'no valid time t');
+  if (!isTime(record.t)) fail(file, line, `no valid time t (a number of milliseconds from 0 to ${MAX_TIME_MS})`);
   if (record.t < previousTime) fail(file, line, 'time runs backwards');
   switch (type) {
     case 'session':
       if (typeof record.text !== 'string') fail(file, line, 'session record without text');
-      if (Buffer.byteLength(record.text) > MAX_SESSION_BYTES) fail(file, line, 'session text is implausibly long');
+      if (Buffer.byteLength(record.text) > MAX_SESSION_BYTES) fail(file, line, `session text is longer than ${MAX_SESSION_BYTES} bytes`);
       return { type, t: record.t, text: record.text };
     case 'status':
       if (typeof record.connected !== 'boolean') fail(file, line, 'status record without connected');
       return { type, t: record.t, connected: record.connected };
     case 'frame':
-      if (typeof record.timestamp !== 'number') fail(file, line, 'frame without timestamp');
+      if (!Number.isFinite(record.timestamp)) fail(file, line, 'frame without timestamp');
       return { type, t: record.t, timestamp: record.timestamp, data: decodeData(file, line, record.data) };
     default:
       if (!Number.isInteger(record.frames) || record.frames < 0) fail(file, line, 'end record without a frame count');
@@ -263,6 +294,7 @@ function checkFrames(file, line, record, previousTime, layout, decoder) {
     fail(file, line, 'frames without a tick for each time');
   }
   if (typeof data !== 'string') fail(file, line, 'frames without data');
+  if (times.length * layout.bufferLength > MAX_BATCH_BYTES) fail(file, line, `frames that decompress to more than ${MAX_BATCH_BYTES} bytes`);
   const bytes = Buffer.from(data, 'base64');
   try {
     if (!decoder) {
@@ -305,11 +337,19 @@ async function openText(file) {
   try {
     handle = await fs.promises.open(file, 'r');
   } catch (error) {
-    fail(file, 0, `cannot be opened: ${error.message}`);
+    fail(file, 0, `cannot be opened: ${error.message}`, RECORDING_ERRORS.unopenable);
   }
   const head = Buffer.alloc(2);
-  const { bytesRead } = await handle.read(head, 0, 2, 0);
-  await handle.close();
+  let bytesRead;
+  try {
+    if ((await handle.stat()).isDirectory()) fail(file, 0, 'is a directory, not a recording', RECORDING_ERRORS.unopenable);
+    ({ bytesRead } = await handle.read(head, 0, 2, 0));
+  } catch (error) {
+    if (error instanceof RecordingError) throw error;
+    fail(file, 0, `cannot be read: ${error.message}`, RECORDING_ERRORS.unopenable);
+  } finally {
+    await handle.close();
+  }
   if (bytesRead === 0) fail(file, 0, 'is empty');
   const stream = fs.createReadStream(file);
   if (head[0] === 0x1f && head[1] === 0x8b) {
@@ -324,17 +364,53 @@ async function openText(file) {
   return null;
 }
 
+// Splits a stream of bytes into lines of at most MAX_LINE_BYTES, without
+// their newline; each byte is looked at once, however long a line grows.
+// `tail()` is what followed the last newline. A newline byte never occurs
+// inside a UTF-8 sequence, so lines are split before they are decoded.
+function lineSplitter(file) {
+  let pieces = [];
+  let pendingBytes = 0;
+  let lines = 0;
+  const take = (piece) => {
+    pieces.push(piece);
+    pendingBytes += piece.length;
+  };
+  const line = () => {
+    const text = Buffer.concat(pieces, pendingBytes).toString('utf8');
+    pieces = [];
+    pendingBytes = 0;
+    lines += 1;
+    return text;
+  };
+  return {
+    *split(chunk) {
+      let start = 0;
+      for (;;) {
+        const newline = chunk.indexOf(0x0a, start);
+        const end = newline < 0 ? chunk.length : newline;
+        if (pendingBytes + end - start > MAX_LINE_BYTES) fail(file, lines + 1, `longer than ${MAX_LINE_BYTES} bytes`);
+        if (end > start) take(chunk.subarray(start, end));
+        if (newline < 0) return;
+        yield line();
+        start = newline + 1;
+      }
+    },
+    tail: () => pendingBytes,
+  };
+}
+
 // Yields every record of FILE in order, checked: first the header, then the
 // catalogue, then the rest. Throws a RecordingError naming the file and line
-// for a foreign or damaged file. A file cut short (no end line, or a last
-// line without its newline) ends with a record { type: 'cut', line }.
-// Version 2 frames come one by one as { type: 'frame', t, tick, bytes }, or,
-// with `frames: 'check'`, a batch at a time as { type: 'frames', t, times,
-// ticks, count }, decompressed but not decoded.
+// for a foreign or damaged file, or one beyond the limits. A file cut short
+// (no end line, or a last line without its newline) ends with a record
+// { type: 'cut', line }. Both versions go through the same line splitter
+// and limits. Version 2 frames come one by one as { type: 'frame', t, tick,
+// bytes }, or, with `frames: 'check'`, a batch at a time as { type:
+// 'frames', t, times, ticks, count }, decompressed but not decoded.
 async function* readRecording(file, { frames = 'decode' } = {}) {
   const input = await openText(file);
-  const decoder = new StringDecoder('utf8');
-  let pending = '';
+  const lines = lineSplitter(file);
   let line = 0;
   let previousTime = 0;
   let ended = false;
@@ -375,7 +451,7 @@ async function* readRecording(file, { frames = 'decode' } = {}) {
     }
     if (line === 2) {
       if (record?.type !== 'catalogue') fail(file, line, 'the catalogue is missing');
-      return version === 1 ? [checkCatalogue(file, line, record)] : parseV2(record);
+      return version === 1 ? [checkPackedCatalogue(file, line, record)] : parseV2(record);
     }
     if (ended) fail(file, line, 'records after the end line');
     if (version >= 2) return parseV2(record);
@@ -387,13 +463,7 @@ async function* readRecording(file, { frames = 'decode' } = {}) {
 
   try {
     for await (const chunk of input) {
-      pending += typeof chunk === 'string' ? chunk : decoder.write(chunk);
-      let newline;
-      while ((newline = pending.indexOf('\n')) >= 0) {
-        const text = pending.slice(0, newline);
-        pending = pending.slice(newline + 1);
-        yield* parse(text);
-      }
+      for (const text of lines.split(chunk)) yield* parse(text);
     }
   } catch (error) {
     if (error instanceof RecordingError) throw error;
@@ -401,9 +471,8 @@ async function* readRecording(file, { frames = 'decode' } = {}) {
   } finally {
     input.destroy();
   }
-  pending += decoder.end();
   if (line < 2) fail(file, line, line === 0 ? 'holds no whole line' : 'ends before its catalogue');
-  if (pending.length > 0 || !ended) yield { type: 'cut', line };
+  if (lines.tail() > 0 || !ended) yield { type: 'cut', line };
 }
 
 // Reads FILE once through and sums it up, so a replay can lay out its block
@@ -449,6 +518,6 @@ async function scanRecording(file) {
 }
 
 module.exports = {
-  FORMAT, VERSION, SNAPSHOT_NAMES, RecordingError,
+  FORMAT, VERSION, SNAPSHOT_NAMES, RecordingError, RECORDING_ERRORS, MAX_LINE_BYTES, MAX_TIME_MS,
   createRecordingWriter, readRecording, scanRecording, encodeData, catalogueRecord,
 };

@@ -25,7 +25,11 @@ function readOptions(options) {
     throw new TypeError('createWatcher: variables must be an array of variable names');
   }
   if (typeof frames !== 'boolean') throw new TypeError('createWatcher: frames must be true or false');
-  const chosen = { ...DEFAULTS, variables, frames, binding: options?.binding };
+  const binding = options?.binding;
+  if (binding !== undefined && typeof binding?.getStatus !== 'function') {
+    throw new TypeError('createWatcher: binding must be the native module');
+  }
+  const chosen = { ...DEFAULTS, variables, frames, binding };
   for (const name of Object.keys(DEFAULTS)) {
     const value = options?.[name];
     if (value === undefined) continue;

@@ -15,12 +15,19 @@ const { DESCRIPTOR_SLOTS, DISK_HEADER, FILE_HEADER_SIZE, FILE_VERSION, SESSION_I
 // records() reads this many bytes at a time (at least one sample).
 const CHUNK_BYTES = 4 << 20;
 
+// A file that cannot be opened or read, and one that is not a telemetry
+// file or is damaged, are told apart by `code`.
+const TELEMETRY_FILE_ERRORS = Object.freeze({ unopenable: 'ERR_TELEMETRY_FILE_UNOPENABLE', invalid: 'ERR_TELEMETRY_FILE_INVALID' });
+
 class TelemetryFileError extends Error {
-  constructor(message, options) {
-    super(message, options);
+  constructor(message, { code = TELEMETRY_FILE_ERRORS.invalid, cause } = {}) {
+    super(message, cause === undefined ? undefined : { cause });
     this.name = 'TelemetryFileError';
+    this.code = code;
   }
 }
+
+const unreadable = (path, error) => new TelemetryFileError(`${path}: cannot be read: ${error.message}`, { code: TELEMETRY_FILE_ERRORS.unopenable, cause: error });
 
 const MiB = (bytes) => `${bytes / (1 << 20)} MiB`;
 
@@ -28,7 +35,12 @@ const MiB = (bytes) => `${bytes / (1 << 20)} MiB`;
 function readAt(file, bytes, position, length = bytes.length) {
   let done = 0;
   while (done < length) {
-    const n = fs.readSync(file.fd, bytes, done, length - done, position + done);
+    let n;
+    try {
+      n = fs.readSync(file.fd, bytes, done, length - done, position + done);
+    } catch (error) {
+      throw unreadable(file.path, error);
+    }
     if (n === 0) throw new TelemetryFileError(`${file.path}: ends at byte ${position + done}, before byte ${position + length} (it shrank while open)`);
     done += n;
   }
@@ -126,16 +138,20 @@ function checkNames(names) {
 // Opens the telemetry file at `path` and reads its description. Throws a
 // TelemetryFileError that names the file and what is wrong with it.
 function openTelemetryFile(path) {
-  const fail = (reason, cause) => { throw new TelemetryFileError(`${path}: ${reason}`, cause && { cause }); };
+  const fail = (reason) => { throw new TelemetryFileError(`${path}: ${reason}`); };
   let fd;
   try {
     fd = fs.openSync(path, 'r');
   } catch (error) {
-    fail(`cannot be opened: ${error.message}`, error);
+    throw new TelemetryFileError(`${path}: cannot be opened: ${error.message}`, { code: TELEMETRY_FILE_ERRORS.unopenable, cause: error });
   }
   try {
     const file = { fd, path };
-    const size = fs.fstatSync(fd).size;
+    const stat = fs.fstatSync(fd);
+    if (stat.isDirectory()) {
+      throw new TelemetryFileError(`${path}: is a directory, not a telemetry file`, { code: TELEMETRY_FILE_ERRORS.unopenable });
+    }
+    const { size } = stat;
     const header = readHeader(file, size, fail);
     const variables = readVariables(file, header, fail);
     const sessionInfo = readSessionInfo(file, header);
@@ -226,4 +242,4 @@ function telemetryFile(file, header, variables, sessionInfo, size) {
   };
 }
 
-module.exports = { openTelemetryFile, TelemetryFileError };
+module.exports = { openTelemetryFile, TelemetryFileError, TELEMETRY_FILE_ERRORS };

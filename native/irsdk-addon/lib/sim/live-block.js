@@ -115,20 +115,26 @@ function openLiveBlock({
       Atomics.store(ticks(), (HEADER_SIZE + DESCRIPTOR_SIZE * buffer) / 4, next | 0);
       tick = next;
     },
-    // Lays the block out anew for another variable table, in place; the
-    // buffers start from zeros and the tick count goes on. The session
-    // text and its counter stay.
-    relayout({ variables: table, tickRate: rate = 60, bufferLength: length }) {
+    // Lays the block out anew for another variable table, in place, every
+    // buffer holding `values` (as writeFrame takes them) or the raw bytes
+    // `frame`, so that no reader meets empty buffers; the tick count goes
+    // on. The session text and its counter stay.
+    relayout({ variables: table, tickRate: rate = 60, bufferLength: length, values: first, frame }) {
       if (!open) return;
       const counter = block.bytes.readInt32LE(HEADER.sessionInfoUpdate);
       const status = block.bytes[HEADER.status];
-      const next = planBlock({ ...describe(table, rate, length), sessionInfo: session, sessionInfoUpdate: counter });
+      const next = planBlock({ ...describe(table, rate, length, first), sessionInfo: session, sessionInfoUpdate: counter });
       if (next.size > block.bytes.length) throw new RangeError('the new layout does not fit the block');
-      // Not connected while the table is rewritten.
-      block.bytes[HEADER.status] = 0;
-      next.status = status;
+      next.status = 0;
       next.tickCounts = new Array(BUFFERS).fill(tick | 0);
-      writeBlock(block.bytes, next);
+      // The new block is made in private memory and copied in at once, so
+      // that readers meet a half-written one for as short a time as can
+      // be; it says it is not connected while it is copied.
+      const image = writeBlock(Buffer.alloc(next.size), next);
+      if (frame) for (const offset of next.bufferOffsets) image.set(frame.subarray(0, next.bufferSize), offset);
+      block.bytes[HEADER.status] = 0;
+      block.bytes.set(image, 0);
+      block.bytes[HEADER.status] = status;
       plan = next;
     },
     setSessionInfo(text, version) {

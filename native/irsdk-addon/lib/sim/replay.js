@@ -12,6 +12,8 @@ const { TYPE_CODES, planBlock } = require('../block-layout');
 const UNKNOWN_TYPE = 6;
 // A loop over a recording of one instant still waits this long per pass.
 const MIN_PASS_MS = 1000 / 60;
+// setTimeout takes a longer delay for 1 ms: a long pause waits in steps.
+const MAX_TIMER_MS = 2 ** 31 - 1;
 
 // Time from one frame to the next in recorded milliseconds: the simulator's
 // own clock where it ran on, the recorder's clock where it jumped (a new
@@ -80,13 +82,14 @@ function bufferPlayer(summary, { replace }) {
   });
   let connected = summary.firstStatus ?? true;
   let started = false;
+  // A new table is laid out just before its first frame is copied in, so
+  // that readers do not meet its empty buffers while the replay waits.
+  let next = null;
   return {
     block,
-    gap: (previous, frame) => tickGap(previous, frame, current.tickRate),
+    gap: (previous, frame) => tickGap(previous, frame, (next ?? current).tickRate),
     catalogue(layout) {
-      if (sameLayout(layout, current)) return;
-      current = layout;
-      block.relayout(describe(layout));
+      next = sameLayout(layout, current) ? null : layout;
     },
     session: (record) => block.setSessionInfo(record.text, record.version ?? undefined),
     status(record) {
@@ -94,6 +97,11 @@ function bufferPlayer(summary, { replace }) {
       if (started) block.setConnected(connected);
     },
     frame(record) {
+      if (next !== null) {
+        block.relayout({ ...describe(next), frame: record.bytes });
+        current = next;
+        next = null;
+      }
       block.writeFrameBytes(record.bytes);
       if (!started) block.setConnected(connected);
       started = true;
@@ -128,7 +136,7 @@ async function startReplay({ file, loop = false, speed = 1, replace = false, onF
 
   const sleep = (ms) => new Promise((resolve) => {
     wake = resolve;
-    timer = setTimeout(resolve, Math.max(0, ms));
+    timer = setTimeout(resolve, Math.min(Math.max(0, ms), MAX_TIMER_MS));
   });
 
   async function playPass() {
@@ -147,7 +155,9 @@ async function startReplay({ file, loop = false, speed = 1, replace = false, onF
           const now = performance.now();
           // After a stall the pace starts anew instead of racing to catch up.
           if (now - due > 1000) startedAt = now - recorded / speed;
-          else if (due > now) await sleep(due - now);
+          else {
+            while (!stopped && due > performance.now()) await sleep(due - performance.now());
+          }
           if (stopped) return;
         }
         player.frame(record);

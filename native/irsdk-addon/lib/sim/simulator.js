@@ -19,10 +19,11 @@ function checkOptions({ hz, cars, duration, laps }) {
 }
 
 // Starts publishing. Options: hz (60), cars (24), duration (seconds, none),
-// disconnected (false), laps (15), seed (1), replace (false: objects that a
-// crashed run left behind are an error). Returns { stop(), done, race,
-// block }: `done` settles when the stand-in stops, by stop(), at the end of
-// `duration` or on an error, after its objects are removed.
+// disconnected (false), laps (15), seed (1), replace (false: objects of no
+// known owner are an error; a dead stand-in's are replaced all the same).
+// Returns { stop(), done, race, block }: `done` settles when the stand-in
+// stops, by stop(), at the end of `duration` or on an error, after its
+// objects are removed.
 function startSimulator(options = {}) {
   const settings = { hz: 60, cars: 24, laps: 15, seed: 1, disconnected: false, replace: false, ...options };
   checkOptions(settings);

@@ -1,14 +1,20 @@
 // A small add-on that plays the simulator's part: it creates the named
 // block and event and hands JavaScript the block's bytes, writable, over
-// the shared memory itself. One block and one event per process.
+// the shared memory itself. One block and one event per process, which owns
+// the names while it holds either. Every error carries a `code`.
 #include <napi.h>
 
 #include "shared_block.h"
 
 namespace {
 
+using irsdk::publisher::Failure;
 using irsdk::publisher::SharedBlock;
 
+// A wrong call, as opposed to a failure of the system.
+constexpr const char kUsage[] = "ERR_PUBLISHER_USAGE";
+
+irsdk::publisher::Ownership owner;
 SharedBlock block;
 bool blockExists = false;
 void* eventHandle = nullptr;
@@ -19,9 +25,26 @@ bool replaceRequested(const Napi::CallbackInfo& info, size_t index) {
   return info.Length() > index && info[index].ToBoolean().Value();
 }
 
-Napi::Value fail(Napi::Env env, const std::string& message) {
-  Napi::Error::New(env, message).ThrowAsJavaScriptException();
+Napi::Value fail(Napi::Env env, const char* code, const std::string& message) {
+  Napi::Error error = Napi::Error::New(env, message);
+  error.Set("code", Napi::String::New(env, code));
+  error.ThrowAsJavaScriptException();
   return Napi::Value();
+}
+
+Napi::Value fail(Napi::Env env, const char* call, const Failure& failure) {
+  return fail(env, failure.code, std::string(call) + ": " + failure.message);
+}
+
+// The names are claimed by the first object this process makes and
+// released with the last one it removes.
+bool claimNames(Failure& failure) {
+  return owner.held || irsdk::publisher::takeOwnership(owner, failure);
+}
+
+void releaseNamesIfUnused() {
+  if (!blockExists && eventHandle == nullptr)
+    irsdk::publisher::releaseOwnership(owner);
 }
 
 void withdrawBytes() {
@@ -34,9 +57,8 @@ void withdrawBytes() {
 
 Napi::Value exposeBytes(Napi::Env env) {
   Napi::ArrayBuffer bytes =
-      block.size == 0
-          ? Napi::ArrayBuffer::New(env, 0)
-          : Napi::ArrayBuffer::New(env, block.base, block.size);
+      block.size == 0 ? Napi::ArrayBuffer::New(env, 0)
+                      : Napi::ArrayBuffer::New(env, block.base, block.size);
   exposedBytes = Napi::Reference<Napi::ArrayBuffer>::New(bytes, 0);
   return bytes;
 }
@@ -54,12 +76,17 @@ Napi::Value createBlock(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   size_t size = 0;
   if (!sizeArgument(info, size))
-    return fail(env, "createBlock: size must be a number of bytes up to 1 GiB");
-  if (blockExists) return fail(env, "createBlock: this process has a block");
-  std::string error;
+    return fail(env, kUsage,
+                "createBlock: size must be a number of bytes up to 1 GiB");
+  if (blockExists)
+    return fail(env, kUsage, "createBlock: this process has a block");
+  Failure failure;
+  if (!claimNames(failure)) return fail(env, "createBlock", failure);
   if (!irsdk::publisher::createSharedBlock(size, replaceRequested(info, 1),
-                                           block, error))
-    return fail(env, "createBlock: " + error);
+                                           owner, block, failure)) {
+    releaseNamesIfUnused();
+    return fail(env, "createBlock", failure);
+  }
   blockExists = true;
   return exposeBytes(env);
 }
@@ -69,12 +96,13 @@ Napi::Value resizeBlock(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   size_t size = 0;
   if (!sizeArgument(info, size))
-    return fail(env, "resizeBlock: size must be a number of bytes up to 1 GiB");
-  if (!blockExists) return fail(env, "resizeBlock: no block");
+    return fail(env, kUsage,
+                "resizeBlock: size must be a number of bytes up to 1 GiB");
+  if (!blockExists) return fail(env, kUsage, "resizeBlock: no block");
   withdrawBytes();
-  std::string error;
-  if (!irsdk::publisher::resizeSharedBlock(block, size, error))
-    return fail(env, "resizeBlock: " + error);
+  Failure failure;
+  if (!irsdk::publisher::resizeSharedBlock(block, size, failure))
+    return fail(env, "resizeBlock", failure);
   return exposeBytes(env);
 }
 
@@ -83,22 +111,30 @@ Napi::Value removeBlock(const Napi::CallbackInfo& info) {
     withdrawBytes();
     irsdk::publisher::removeSharedBlock(block);
     blockExists = false;
+    releaseNamesIfUnused();
   }
   return info.Env().Undefined();
 }
 
 Napi::Value createEvent(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  if (eventHandle != nullptr) return fail(env, "createEvent: this process has an event");
-  std::string error;
-  if (!irsdk::publisher::createEvent(replaceRequested(info, 0), eventHandle,
-                                     error))
-    return fail(env, "createEvent: " + error);
+  if (eventHandle != nullptr)
+    return fail(env, kUsage, "createEvent: this process has an event");
+  Failure failure;
+  if (!claimNames(failure)) return fail(env, "createEvent", failure);
+  if (!irsdk::publisher::createEvent(replaceRequested(info, 0), owner,
+                                     eventHandle, failure)) {
+    releaseNamesIfUnused();
+    return fail(env, "createEvent", failure);
+  }
   return env.Undefined();
 }
 
 Napi::Value removeEvent(const Napi::CallbackInfo& info) {
-  if (eventHandle != nullptr) irsdk::publisher::removeEvent(eventHandle);
+  if (eventHandle != nullptr) {
+    irsdk::publisher::removeEvent(eventHandle);
+    releaseNamesIfUnused();
+  }
   return info.Env().Undefined();
 }
 

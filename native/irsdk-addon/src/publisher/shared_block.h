@@ -7,29 +7,57 @@
 
 namespace irsdk::publisher {
 
+// Why a call failed, as the `code` of the error JavaScript sees; the same
+// codes on every platform.
+constexpr const char kInUse[] = "ERR_BLOCK_IN_USE";     // a live owner has it
+constexpr const char kExists[] = "ERR_BLOCK_EXISTS";    // owner unknown
+constexpr const char kNoSpace[] = "ERR_NO_SPACE";       // too little memory
+constexpr const char kFailed[] = "ERR_PUBLISH_FAILED";  // any other failure
+
+struct Failure {
+  const char* code = nullptr;
+  std::string message;
+};
+
+// This process's claim on the names. On POSIX a lock on a small owner file
+// beside the block, which the kernel drops when the process dies however it
+// dies; on Windows the names themselves die with their last handle.
+struct Ownership {
+  bool held = false;
+  // The last owner died without removing its objects: they may be replaced.
+  bool leftBehind = false;
+  int lock = -1;
+};
+
 struct SharedBlock {
   unsigned char* base = nullptr;
   size_t size = 0;
   void* handle = nullptr;  // platform handle or record of the object
 };
 
-// Creates the named block of `size` zeroed bytes, writable, and maps it;
-// Windows rounds the size up to whole pages and reports it in `block.size`.
-// With `replace`, a block left by another publisher is removed first where
-// the platform allows it. On failure returns false with a reason.
-bool createSharedBlock(size_t size, bool replace, SharedBlock& block,
-                       std::string& error);
+// Claims the names for this process. Fails with kInUse, naming the
+// process, while another live publisher holds them.
+bool takeOwnership(Ownership& owner, Failure& failure);
+void releaseOwnership(Ownership& owner);
+
+// Creates the named block of `size` zeroed bytes, every one of them backed
+// by memory, writable, and maps it; Windows rounds the size up to whole
+// pages and reports it in `block.size`. An object left at the name by a dead
+// owner is replaced; one whose owner is unknown only with `replace` (POSIX).
+bool createSharedBlock(size_t size, bool replace, const Ownership& owner,
+                       SharedBlock& block, Failure& failure);
 
 // Gives the name a new block of `size` bytes holding the old bytes that fit
 // (where the platform allows it); readers attached to the old block keep it
 // until they let go. On failure the old block stays mapped here.
-bool resizeSharedBlock(SharedBlock& block, size_t size, std::string& error);
+bool resizeSharedBlock(SharedBlock& block, size_t size, Failure& failure);
 
 // Unmaps the block and removes its name.
 void removeSharedBlock(SharedBlock& block);
 
-// The data-valid event.
-bool createEvent(bool replace, void*& handle, std::string& error);
+// The data-valid event, replaced on the same terms as the block.
+bool createEvent(bool replace, const Ownership& owner, void*& handle,
+                 Failure& failure);
 void removeEvent(void*& handle);
 
 }  // namespace irsdk::publisher

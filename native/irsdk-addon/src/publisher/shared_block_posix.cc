@@ -1,12 +1,19 @@
+// The POSIX stand-in's named objects: a shared-memory object for the
+// block, a named semaphore for the event, and an owner file whose lock
+// tells a live publisher from one that died and left its objects behind.
 #include <errno.h>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <string.h>
-
-#include <cstring>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "../telemetry/platform.h"
 #include "shared_block.h"
@@ -16,38 +23,100 @@ namespace irsdk::publisher {
 using platform::kPosixEventName;
 using platform::kPosixMappingName;
 
-static std::string reason(const char* what) {
-  return std::string(what) + ": " + strerror(errno);
+namespace {
+
+constexpr char kOwnerName[] = "/IRSDKMemMapFileName.owner";
+
+Failure systemFailure(const char* what) {
+  return {kFailed, std::string(what) + ": " + strerror(errno)};
 }
 
-static bool mapDescriptor(int descriptor, size_t size, SharedBlock& block,
-                          std::string& error) {
-  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED,
-                    descriptor, 0);
+#if defined(__linux__)
+// The names are files in /dev/shm. Opened as files they take O_NOFOLLOW and
+// O_NONBLOCK, so a link or a FIFO that someone left at a name is refused
+// instead of followed or waited on.
+std::string pathOf(const char* name) { return std::string("/dev/shm") + name; }
+
+int openNamed(const char* name, int flags, mode_t mode = 0) {
+  return open(pathOf(name).c_str(),
+              flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+}
+
+// Free space where the objects live, so that a block too large for the
+// tmpfs fails here with a clear error instead of later with SIGBUS.
+bool roomFor(size_t size, Failure& failure) {
+  struct statvfs space;
+  if (statvfs("/dev/shm", &space) != 0) return true;  // nothing to go by
+  unsigned long long free =
+      static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+  if (free >= size) return true;
+  failure = {kNoSpace, "not enough free shared memory for a block of " +
+                           std::to_string(size) + " bytes (" +
+                           std::to_string(free) + " free in /dev/shm)"};
+  return false;
+}
+
+// ftruncate alone leaves a hole that a full tmpfs cannot back when it is
+// touched; allocating makes every byte real now, or fails now.
+bool allocate(int descriptor, size_t size, Failure& failure) {
+  if (size == 0) return true;
+  int result = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
+  if (result == 0) return true;
+  errno = result;
+  failure =
+      result == ENOSPC
+          ? Failure{kNoSpace, "not enough free shared memory for a block of " +
+                                  std::to_string(size) + " bytes"}
+          : systemFailure("posix_fallocate");
+  return false;
+}
+#else
+int openNamed(const char* name, int flags, mode_t mode = 0) {
+  return shm_open(name, flags, mode);
+}
+
+bool roomFor(size_t, Failure&) { return true; }
+
+bool allocate(int descriptor, size_t size, Failure& failure) {
+  if (ftruncate(descriptor, static_cast<off_t>(size)) == 0) return true;
+  failure = systemFailure("ftruncate");
+  return false;
+}
+#endif
+
+int descriptorOf(const SharedBlock& block) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(block.handle));
+}
+
+bool mapDescriptor(int descriptor, size_t size, SharedBlock& block,
+                   Failure& failure) {
+  void* base =
+      mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0);
   if (base == MAP_FAILED) {
-    error = reason("mmap");
+    failure = systemFailure("mmap");
     return false;
   }
   block.base = static_cast<unsigned char*>(base);
-  block.size = size;
   return true;
 }
 
-bool createSharedBlock(size_t size, bool replace, SharedBlock& block,
-                       std::string& error) {
-  if (replace) shm_unlink(kPosixMappingName);
+Failure unknownOwner(const char* what, const char* name) {
+  return {kExists, std::string("a ") + what + " already exists (" + name +
+                       ") and no running publisher owns it"};
+}
+
+// A new object at the free name, allocated in full and mapped.
+bool createObject(size_t size, SharedBlock& block, Failure& failure) {
   int descriptor =
-      shm_open(kPosixMappingName, O_RDWR | O_CREAT | O_EXCL, 0600);
+      openNamed(kPosixMappingName, O_RDWR | O_CREAT | O_EXCL, 0600);
   if (descriptor < 0) {
-    error = errno == EEXIST
-                ? std::string("a telemetry block already exists (")
-                      + kPosixMappingName + ")"
-                : reason("shm_open");
+    failure = errno == EEXIST
+                  ? unknownOwner("telemetry block", kPosixMappingName)
+                  : systemFailure("shm_open");
     return false;
   }
-  if (ftruncate(descriptor, static_cast<off_t>(size)) != 0) {
-    error = reason("ftruncate");
-  } else if (size == 0 || mapDescriptor(descriptor, size, block, error)) {
+  if (roomFor(size, failure) && allocate(descriptor, size, failure) &&
+      (size == 0 || mapDescriptor(descriptor, size, block, failure))) {
     block.size = size;
     block.handle = reinterpret_cast<void*>(static_cast<intptr_t>(descriptor));
     return true;
@@ -57,35 +126,150 @@ bool createSharedBlock(size_t size, bool replace, SharedBlock& block,
   return false;
 }
 
+}  // namespace
+
+#if defined(__linux__)
+namespace {
+
+bool ownedByUsAlone(int descriptor, struct stat& status) {
+  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_uid == geteuid() &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether the owner file we locked is still the one at the name: its owner
+// may have removed it between our open and our lock.
+bool stillAtName(const struct stat& locked) {
+  int descriptor = openNamed(kOwnerName, O_RDONLY);
+  if (descriptor < 0) return false;
+  struct stat now;
+  bool same = fstat(descriptor, &now) == 0 && now.st_dev == locked.st_dev &&
+              now.st_ino == locked.st_ino;
+  close(descriptor);  // flock belongs to the other descriptor: it stays
+  return same;
+}
+
+std::string ownerProcess(int descriptor) {
+  char text[24] = {};
+  ssize_t length = pread(descriptor, text, sizeof(text) - 1, 0);
+  long pid = length > 0 ? strtol(text, nullptr, 10) : 0;
+  return pid > 0 ? "process " + std::to_string(pid) : "another process";
+}
+
+}  // namespace
+
+bool takeOwnership(Ownership& owner, Failure& failure) {
+  // A few rounds at most: each retry means an owner left meanwhile.
+  for (int round = 0; round < 8; ++round) {
+    bool created = false;
+    int descriptor = openNamed(kOwnerName, O_RDWR);
+    if (descriptor < 0 && errno == ENOENT) {
+      descriptor = openNamed(kOwnerName, O_RDWR | O_CREAT | O_EXCL, 0600);
+      if (descriptor < 0 && errno == EEXIST) continue;
+      created = descriptor >= 0;
+    }
+    if (descriptor < 0) {
+      failure = systemFailure("opening the owner file");
+      return false;
+    }
+    struct stat status;
+    if (!ownedByUsAlone(descriptor, status)) {
+      close(descriptor);
+      failure = {kExists, std::string("the owner file ") + kOwnerName +
+                              " is not a file of this user's alone"};
+      return false;
+    }
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      failure = errno == EWOULDBLOCK
+                    ? Failure{kInUse, "the telemetry block is in use by " +
+                                          ownerProcess(descriptor)}
+                    : systemFailure("locking the owner file");
+      close(descriptor);
+      return false;
+    }
+    if (!stillAtName(status)) {
+      close(descriptor);
+      continue;
+    }
+    char pid[24];
+    int length =
+        snprintf(pid, sizeof(pid), "%ld\n", static_cast<long>(getpid()));
+    if (ftruncate(descriptor, 0) != 0 ||
+        pwrite(descriptor, pid, length, 0) != length) {
+      failure = systemFailure("writing the owner file");
+      close(descriptor);
+      return false;
+    }
+    owner = {true, !created, descriptor};
+    return true;
+  }
+  failure = {kInUse, "the telemetry block changes hands too fast to claim"};
+  return false;
+}
+
+#else
+// Shared-memory objects elsewhere take no file locks: the owner cannot be
+// told, and objects left at the names are replaced only with `replace`.
+bool takeOwnership(Ownership& owner, Failure&) {
+  owner = {true, false, -1};
+  return true;
+}
+#endif
+
+void releaseOwnership(Ownership& owner) {
+  if (owner.lock >= 0) {
+    // Removed while still locked, so no one can claim the old file.
+    shm_unlink(kOwnerName);
+    close(owner.lock);
+  }
+  owner = {};
+}
+
+bool createSharedBlock(size_t size, bool replace, const Ownership& owner,
+                       SharedBlock& block, Failure& failure) {
+  if (createObject(size, block, failure)) return true;
+  // What a dead owner left, or with `replace` whatever is there, goes.
+  if (failure.code != kExists || !(owner.leftBehind || replace)) return false;
+  shm_unlink(kPosixMappingName);
+  return createObject(size, block, failure);
+}
+
 // Never truncates in place: a reader's view of a truncated object faults
 // past the new end. As with the simulator's Windows objects, the name moves
 // to a new object instead, and a reader attached to the old one keeps it,
 // unchanged, until it lets go.
-bool resizeSharedBlock(SharedBlock& block, size_t size, std::string& error) {
+bool resizeSharedBlock(SharedBlock& block, size_t size, Failure& failure) {
   SharedBlock replacement;
   shm_unlink(kPosixMappingName);
-  if (!createSharedBlock(size, false, replacement, error)) return false;
+  if (!createObject(size, replacement, failure)) return false;
   size_t kept = size < block.size ? size : block.size;
   if (kept > 0) std::memcpy(replacement.base, block.base, kept);
   if (block.base != nullptr) munmap(block.base, block.size);
-  close(static_cast<int>(reinterpret_cast<intptr_t>(block.handle)));
+  close(descriptorOf(block));
   block = replacement;
   return true;
 }
 
 void removeSharedBlock(SharedBlock& block) {
   if (block.base != nullptr) munmap(block.base, block.size);
-  close(static_cast<int>(reinterpret_cast<intptr_t>(block.handle)));
+  close(descriptorOf(block));
   shm_unlink(kPosixMappingName);
   block = {};
 }
 
-bool createEvent(bool replace, void*& handle, std::string& error) {
-  if (replace) sem_unlink(kPosixEventName);
+bool createEvent(bool replace, const Ownership& owner, void*& handle,
+                 Failure& failure) {
   sem_t* semaphore = sem_open(kPosixEventName, O_CREAT | O_EXCL, 0600, 0);
+  if (semaphore == SEM_FAILED && errno == EEXIST) {
+    if (!owner.leftBehind && !replace) {
+      failure = unknownOwner("data-valid event", kPosixEventName);
+      return false;
+    }
+    sem_unlink(kPosixEventName);
+    semaphore = sem_open(kPosixEventName, O_CREAT | O_EXCL, 0600, 0);
+  }
   if (semaphore == SEM_FAILED) {
-    error = errno == EEXIST ? std::string("the data-valid event already exists")
-                            : reason("sem_open");
+    failure = systemFailure("sem_open");
     return false;
   }
   handle = semaphore;

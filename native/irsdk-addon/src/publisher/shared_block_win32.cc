@@ -9,10 +9,23 @@ namespace irsdk::publisher {
 using platform::kEventName;
 using platform::kMappingName;
 
-static std::string reason(const char* what) {
-  return std::string(what) + " failed with error " +
-         std::to_string(GetLastError());
+static Failure systemFailure(const char* what) {
+  DWORD error = GetLastError();
+  return {error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_COMMITMENT_LIMIT
+              ? kNoSpace
+              : kFailed,
+          std::string(what) + " failed with error " + std::to_string(error)};
 }
+
+// A named object lives while any process holds a handle to it, so one that
+// exists has a live holder: there is never a dead owner's object to take
+// over, and nothing to record.
+bool takeOwnership(Ownership& owner, Failure&) {
+  owner = {true, false, -1};
+  return true;
+}
+
+void releaseOwnership(Ownership& owner) { owner = {}; }
 
 // Every view of a page-file mapping covers whole pages, so the block is
 // made and reported at its size rounded up to a page: the bytes a reader's
@@ -25,27 +38,27 @@ static size_t wholePages(size_t size) {
 }
 
 // Named objects of another process cannot be removed from here, so
-// `replace` has no effect on Windows: an existing object is an error.
-bool createSharedBlock(size_t size, bool, SharedBlock& block,
-                       std::string& error) {
+// `replace` has no effect on Windows: an existing object is in use.
+bool createSharedBlock(size_t size, bool, const Ownership&, SharedBlock& block,
+                       Failure& failure) {
   size = wholePages(size);
   unsigned long long wide = size;
   HANDLE mapping = CreateFileMappingA(
       INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
       static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide), kMappingName);
   if (mapping == nullptr) {
-    error = reason("CreateFileMappingA");
+    failure = systemFailure("CreateFileMappingA");
     return false;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(mapping);
-    error = std::string("a telemetry block already exists (") + kMappingName +
-            ")";
+    failure = {kInUse, std::string("a telemetry block already exists (") +
+                           kMappingName + ") and a running process holds it"};
     return false;
   }
   void* base = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size);
   if (base == nullptr) {
-    error = reason("MapViewOfFile");
+    failure = systemFailure("MapViewOfFile");
     CloseHandle(mapping);
     return false;
   }
@@ -53,8 +66,8 @@ bool createSharedBlock(size_t size, bool, SharedBlock& block,
   return true;
 }
 
-bool resizeSharedBlock(SharedBlock&, size_t, std::string& error) {
-  error = "a page-file mapping cannot change its size on Windows";
+bool resizeSharedBlock(SharedBlock&, size_t, Failure& failure) {
+  failure = {kFailed, "a page-file mapping cannot change its size on Windows"};
   return false;
 }
 
@@ -64,15 +77,17 @@ void removeSharedBlock(SharedBlock& block) {
   block = {};
 }
 
-bool createEvent(bool, void*& handle, std::string& error) {
+bool createEvent(bool, const Ownership&, void*& handle, Failure& failure) {
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, kEventName);
   if (event == nullptr) {
-    error = reason("CreateEventA");
+    failure = systemFailure("CreateEventA");
     return false;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     CloseHandle(event);
-    error = "the data-valid event already exists";
+    failure = {
+        kInUse,
+        "the data-valid event already exists and a running process holds it"};
     return false;
   }
   handle = event;

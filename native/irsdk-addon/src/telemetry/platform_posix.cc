@@ -1,11 +1,19 @@
 // POSIX stand-in for the simulator's named objects: the file mapping is a
 // shared-memory object, the data-valid event a named semaphore.
+//
+// Every local user may create names in the shared-memory namespace, so the
+// name may hold anything: a FIFO (opening it would block, inside the
+// module's lock), a link, another user's object (which that user can
+// truncate under our view: SIGBUS), or a sparse object whose holes a full
+// tmpfs cannot back (SIGBUS on a read). Only a whole regular object that
+// the reading user owns and no one else may write is taken for the block.
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <new>
 
 #include "platform.h"
@@ -20,6 +28,43 @@ struct PosixHandle {
   sem_t* semaphore = nullptr;
 };
 
+#if defined(__linux__)
+// glibc's shm_open is open() on /dev/shm/NAME with O_NOFOLLOW and
+// O_CLOEXEC; opening the path directly adds O_NONBLOCK, which shm_open
+// cannot take, so a FIFO at the name opens at once instead of waiting for a
+// writer. O_NOCTTY keeps a terminal device from becoming ours.
+int openMappingObject() {
+  char path[sizeof("/dev/shm") + sizeof(kPosixMappingName)];
+  snprintf(path, sizeof(path), "/dev/shm%s", kPosixMappingName);
+  return open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+#else
+// Elsewhere the namespace holds shared-memory objects only (no FIFOs, no
+// links), and shm_open is the only way in.
+int openMappingObject() { return shm_open(kPosixMappingName, O_RDONLY, 0); }
+#endif
+
+#if defined(__linux__)
+bool regularFile(const struct stat& status) { return S_ISREG(status.st_mode); }
+
+// A publisher of this block writes every byte; an object with fewer bytes
+// allocated than its length has holes, which a full tmpfs cannot back.
+bool fullyAllocated(const struct stat& status) {
+  return static_cast<unsigned long long>(status.st_blocks) * 512 >=
+         static_cast<unsigned long long>(status.st_size);
+}
+#else
+// Shared-memory objects elsewhere are no files: they report no file type
+// and no allocated blocks, and their memory is not a tmpfs's.
+bool regularFile(const struct stat&) { return true; }
+bool fullyAllocated(const struct stat&) { return true; }
+#endif
+
+bool ownedByReaderAlone(const struct stat& status) {
+  return regularFile(status) && status.st_uid == geteuid() &&
+         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 Handle openEvent() {
@@ -31,8 +76,13 @@ Handle openEvent() {
 }
 
 Handle openFileMapping() {
-  int descriptor = shm_open(kPosixMappingName, O_RDONLY, 0);
+  int descriptor = openMappingObject();
   if (descriptor < 0) return nullptr;
+  struct stat status;
+  if (fstat(descriptor, &status) != 0 || !ownedByReaderAlone(status)) {
+    close(descriptor);
+    return nullptr;
+  }
   auto* handle = new (std::nothrow) PosixHandle{descriptor, nullptr};
   if (handle == nullptr) close(descriptor);
   return handle;
@@ -42,10 +92,11 @@ BlockView mapViewOfFile(Handle mapping) {
   auto* handle = static_cast<PosixHandle*>(mapping);
   struct stat status;
   if (handle == nullptr || fstat(handle->descriptor, &status) != 0 ||
-      status.st_size <= 0)
+      status.st_size <= 0 || !fullyAllocated(status))
     return {};
   size_t size = static_cast<size_t>(status.st_size);
-  void* base = mmap(nullptr, size, PROT_READ, MAP_SHARED, handle->descriptor, 0);
+  void* base =
+      mmap(nullptr, size, PROT_READ, MAP_SHARED, handle->descriptor, 0);
   if (base == MAP_FAILED) return {};
   return {static_cast<const unsigned char*>(base), size};
 }

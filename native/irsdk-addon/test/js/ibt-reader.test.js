@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const { openTelemetryFile } = require('../../index.js');
-const { TelemetryFileError } = require('../../lib/ibt/reader');
+const { TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../../lib/ibt/reader');
 const { HEADER, RECORD, RECORD_SIZE, DESCRIPTOR, descriptorOffset } = require('../../lib/block-layout');
 const { writeTelemetryFile } = require('./fixtures/ibt-file');
 
@@ -135,6 +135,7 @@ test('a file that is missing or no telemetry file is refused with its reason', (
     assert.ok(error instanceof TelemetryFileError);
     assert.match(error.message, /missing\.ibt: cannot be opened/);
     assert.equal(error.cause.code, 'ENOENT');
+    assert.equal(error.code, TELEMETRY_FILE_ERRORS.unopenable);
     return true;
   });
   const text = tempFile();
@@ -186,6 +187,7 @@ test('a damaged file is refused with the reason', () => {
     fs.writeFileSync(where, edit(Buffer.from(built.bytes), built.at));
     assert.throws(() => openTelemetryFile(where), (error) => {
       assert.ok(error instanceof TelemetryFileError, `${what}: ${error.stack}`);
+      assert.equal(error.code, TELEMETRY_FILE_ERRORS.invalid, what);
       assert.ok(error.message.startsWith(`${where}: `), what);
       assert.match(error.message, reason, what);
       return true;

@@ -126,21 +126,26 @@ test('a recording of the stand-in tells its track and driver and replays with it
   irsdk.stop();
 });
 
-test('irsdk-record --ibt refuses a second output and reports a file it cannot write', async () => {
+test('irsdk-record --ibt refuses a second output and a file it cannot write', async () => {
   const both = await runCommand('irsdk-record', ['--ibt', tempFile(), '--out', tempFile()]);
   assert.equal(both.code, 2);
   assert.match(both.stderr, /--out and --ibt cannot be used together/);
+  const nowhere = path.join(directory, 'no such folder', 'x.ibt');
+  const unwritable = await runCommand('irsdk-record', ['--ibt', nowhere, '--duration', '5', '--quiet']);
+  assert.equal(unwritable.code, 4);
+  assert.match(unwritable.stderr, /cannot write .*x\.ibt: its folder does not exist/);
+});
 
+test('a write that fails while recording ends the recording with the reason', { skip: !POSIX && 'needs /dev/full' }, async () => {
   irsdk.stop();
   const block = openLiveBlock({ variables: VARIABLES, tickRate: 60, replace: POSIX });
   const makeFrame = frameMaker(block.plan);
   let n = 0;
   const timer = setInterval(() => block.writeFrameBytes(makeFrame(n++)), 1000 / 60);
   try {
-    const nowhere = path.join(directory, 'no such folder', 'x.ibt');
-    const result = await runCommand('irsdk-record', ['--ibt', nowhere, '--duration', '5', '--quiet']);
+    const result = await runCommand('irsdk-record', ['--ibt', '/dev/full', '--duration', '5', '--quiet']);
     assert.equal(result.code, 1);
-    assert.match(result.stderr, /cannot record to .*x\.ibt: ENOENT/);
+    assert.match(result.stderr, /cannot record to \/dev\/full: ENOSPC/);
   } finally {
     clearInterval(timer);
     block.close();

@@ -158,7 +158,7 @@ test('vars: the catalogue with types, counts, units and descriptions', async () 
   assert.ok(stdout.includes('6 variables'));
 });
 
-test('bad command lines exit 2, files that do not open exit 3, each with the reason', async () => {
+test('bad command lines exit 2, damaged files 3, files that cannot be opened 4, each with the reason', async () => {
   const cut = tempFile();
   fs.writeFileSync(cut, fs.readFileSync(lapFile).subarray(0, 500));
   const cases = [
@@ -170,7 +170,8 @@ test('bad command lines exit 2, files that do not open exit 3, each with the rea
     { args: ['summary', lapFile, '--vars', 'Lap'], code: 2, error: /--vars is for csv/ },
     { args: ['csv', lapFile, '--vars', 'Lap,Nowhere'], code: 2, error: /no variable "Nowhere" in .*irsdk-ibt vars FILE lists/ },
     { args: ['summary', cut], code: 3, error: /variable table \(6 records at byte 144\) does not lie within bytes 144 to 500 of the file/ },
-    { args: ['vars', path.join(directory, 'absent.ibt')], code: 3, error: /absent\.ibt: cannot be opened/ },
+    { args: ['vars', path.join(directory, 'absent.ibt')], code: 4, error: /absent\.ibt: cannot be opened/ },
+    { args: ['summary', directory], code: 4, error: /is a directory, not a telemetry file/ },
   ];
   // No case publishes anything: they run side by side.
   const results = await Promise.all(cases.map(({ args }) => runCommand('irsdk-ibt', args)));

@@ -9,11 +9,12 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const { irsdk } = require('./helpers');
-const { startCommand, runCommand, waitFor } = require('./processes');
-const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT } = require('../../lib/recording');
+const { startCommand, runCommand, waitFor, commandPath } = require('./processes');
+const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT, MAX_LINE_BYTES } = require('../../lib/recording');
 const { createFrameEncoder } = require('../../lib/frame-codec');
-const { startReplay } = require('../../lib/sim/replay');
+const { startReplay, tickGap } = require('../../lib/sim/replay');
 const { createStandInFrames } = require('../../lib/sim/frames');
+const { openLiveBlock } = require('../../lib/sim/live-block');
 
 const POSIX = process.platform !== 'win32';
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-recording-'));
@@ -108,6 +109,52 @@ test('a recording of the stand-in replays every variable bit for bit', async (t)
 const entry = (name, type, count = 1) => ({ name, description: `${name} here`, unit: '', count, type });
 const filled = (value) => Array(64).fill(value);
 
+test('the recorder writes the layout again when the table changes, and each frame by its own', async (t) => {
+  irsdk.stop();
+  const first = [{ name: 'SessionTime', type: 'double' }, { name: 'Speed', type: 'float' }];
+  const second = [{ name: 'SessionTime', type: 'double' }, { name: 'Gear', type: 'int' }, { name: 'Speed', type: 'float' }];
+  const block = openLiveBlock({ variables: first, sessionInfo: 'A: 1\n', sessionCapacity: 64, size: 64 * 1024, replace: POSIX });
+  t.after(() => block.close());
+  let time = 0;
+  let change = false;
+  let changed = false;
+  // The table changes between two frames, as the simulator changes it.
+  const timer = setInterval(() => {
+    time += 1 / 60;
+    if (change && !changed) {
+      block.relayout({ variables: second, values: [time, 3, 20] });
+      changed = true;
+    }
+    block.writeFrame(changed ? [time, 3, 20] : [time, 10]);
+  }, 1000 / 60);
+  t.after(() => clearInterval(timer));
+  const file = tempFile();
+  const recorder = startCommand('irsdk-record', ['--out', file, '--duration', '1.5', '--quiet']);
+  await waitFor(() => fs.existsSync(file), { what: 'the recording to begin' });
+  await new Promise((resolve) => setTimeout(resolve, 600));
+  change = true;
+  const { code, stderr } = await recorder.exited;
+  assert.equal(code, 0, stderr);
+
+  const records = await readAll(file);
+  const catalogues = records.filter((record) => record.type === 'catalogue');
+  assert.deepEqual(catalogues.map((c) => c.variables.map((v) => v.name)), [['SessionTime', 'Speed'], ['SessionTime', 'Gear', 'Speed']]);
+  let layout = null;
+  const decoded = [];
+  for (const record of records) {
+    if (record.type === 'catalogue') layout = record;
+    if (record.type === 'frame') decoded.push(irsdk.decodeFrame(layout, record.bytes));
+  }
+  const before = decoded.filter((values) => !('Gear' in values));
+  const after = decoded.filter((values) => 'Gear' in values);
+  assert.ok(before.length > 10 && after.length > 10, `${before.length} frames before the change, ${after.length} after`);
+  assert.equal(decoded.indexOf(after[0]), before.length, 'the old layout ends where the new begins');
+  assert.ok(before.every((values) => values.Speed === 10));
+  assert.ok(after.every((values) => values.Speed === 20 && values.Gear === 3));
+  const times = decoded.map((values) => values.SessionTime);
+  times.slice(1).forEach((time, i) => assert.ok(time > times[i], 'each frame once, in order'));
+});
+
 test('a table that changes mid-recording replays with each layout, buffer and session counter as recorded', async () => {
   const standIn = createStandInFrames({ cars: 8 });
   const other = {
@@ -158,6 +205,23 @@ test('a table that changes mid-recording replays with each layout, buffer and se
     layoutIds.add(read.layoutId);
   });
   assert.ok(layoutIds.size >= 2, 'the layout id changed with the table');
+});
+
+test('a replay paces recorded buffers by their ticks, by the recorder\'s clock where the ticks jump', () => {
+  const at = (t, tick) => ({ t, tick });
+  const cases = [
+    [at(0, 10), at(17, 11), 60, 1000 / 60],
+    [at(0, 10), at(40, 12), 60, 2000 / 60], // a frame the recorder missed
+    [at(0, 10), at(35, 11), 30, 1000 / 30],
+    [at(100, 10), at(600, 900), 60, 500], // a new simulator: ticks jumped
+    [at(100, 10), at(140, 5), 60, 40], // ticks went back
+    [at(100, 10), at(140, 10), 60, 40],
+    [at(100, 10), at(140, 11), 0, 40], // no tick rate
+    [at(100, 10), at(90, 5), 60, 0],
+  ];
+  for (const [previous, frame, tickRate, expected] of cases) {
+    assert.equal(tickGap(previous, frame, tickRate), expected, JSON.stringify({ previous, frame, tickRate }));
+  }
 });
 
 // Lines of a recording, gzip-compressed as the recorder writes them.
@@ -264,6 +328,10 @@ const V2_CASES = [
   ['v2 later catalogue without time', v2(V2_LAYOUT, v2Frames, V2_LAYOUT), /line 4: catalogue without a valid time t/],
   ['v2 bad session counter', v2(V2_LAYOUT, { type: 'session', t: 0, text: 'A: 1', version: 1.5 }, v2Frames), /line 3: session counter is not a whole number/],
   ['v2 no frames', v2(V2_LAYOUT, { type: 'end', t: 0, frames: 0 }), /holds no frames/],
+  // The limits every version keeps.
+  ['v2 time far ahead', v2(V2_LAYOUT, { ...v2Frames, times: [0, 1e300] }), /line 3: frames with a time that is not valid/],
+  ['v2 frames that would decompress past the limit', v2({ ...V2_LAYOUT, bufferLength: 16 << 20 }, { ...v2Frames, times: [0, 1, 2, 3, 4], ticks: [1, 2, 3, 4, 5] }), /line 3: frames that decompress to more than 67108864 bytes/],
+  ['v2 a 64 MB line', Buffer.concat([zlib.gzipSync(`${JSON.stringify(V2_HEADER)}\n${JSON.stringify(V2_LAYOUT)}\n{"type":"frames","data":"`), zlib.gzipSync(Buffer.alloc(64 << 20, 'A'))]), /line 3: longer than 33554432 bytes/],
 ];
 
 test('damaged and foreign files are refused with a clear error and publish nothing', async () => {
@@ -272,8 +340,14 @@ test('damaged and foreign files are refused with a clear error and publish nothi
   const corrupted = fs.readFileSync(good);
   for (let i = 0; i < 16; i++) corrupted[Math.floor(corrupted.length / 2) + i] ^= 0x55;
 
+  const manyDoubles = Array.from({ length: 40 }, (_, i) => entry(`Wide${i}`, 'double', 65536));
+  // A line without its newline, larger than any the recorder writes; it
+  // compresses to some 64 KB.
+  const endlessLine = zlib.gzipSync(Buffer.concat([
+    Buffer.from(`${JSON.stringify(HEADER_LINE)}\n${JSON.stringify(CATALOGUE_LINE)}\n{"type":"session","t":0,"text":"`),
+    Buffer.alloc(64 << 20, 'x'),
+  ]));
   const cases = [
-    ['missing', null, /cannot be opened/],
     ['empty', Buffer.alloc(0), /is empty/],
     ['binary', Buffer.from([0, 1, 2, 3, 250, 251]), /neither a gzip-compressed nor a plain telemetry recording/],
     ['text', Buffer.from('Weekend:\n Name: x\n'), /neither a gzip-compressed nor a plain/],
@@ -286,6 +360,12 @@ test('damaged and foreign files are refused with a clear error and publish nothi
     ['bad type', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [{ ...entry('Speed', 'quad') }] }, frameLine(0)]), /line 2: catalogue entry 0 has an unknown type "quad"/],
     ['long name', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('N'.repeat(33), 'int')] }, frameLine(0)]), /name is longer than 32 bytes/],
     ['huge count', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('Speed', 'int', 2 ** 31)] }, frameLine(0)]), /catalogue entry 0 has a bad count/],
+    ['count past the readers\' limit', gzipLines([HEADER_LINE, { type: 'catalogue', variables: [entry('Speed', 'int', 65537)] }, frameLine(0)]), /line 2: catalogue entry 0 has a bad count/],
+    ['data buffer past the limit', gzipLines([HEADER_LINE, { type: 'catalogue', variables: manyDoubles }, frameLine(0)]), /line 2: the catalogue's values take 20971520 bytes per data buffer, more than 16777216/],
+    ['a 64 MB line', endlessLine, new RegExp(`line 3: longer than ${MAX_LINE_BYTES} bytes`)],
+    ['time far ahead', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(0), frameLine(1e300)]), /line 4: no valid time t/],
+    ['negative time', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(-1)]), /line 3: no valid time t/],
+    ['time as text', gzipLines([HEADER_LINE, CATALOGUE_LINE, { ...frameLine(0), t: 'Infinity' }]), /line 3: no valid time t/],
     ['no frames', gzipLines([HEADER_LINE, CATALOGUE_LINE, { type: 'end', t: 0, frames: 0 }]), /holds no frames/],
     ['only a header', gzipLines([HEADER_LINE]), /ends before its catalogue/],
     ['bad line inside', gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(0), '{"type":"fra', frameLine(20)]), /line 4: not valid JSON/],
@@ -308,6 +388,52 @@ test('damaged and foreign files are refused with a clear error and publish nothi
     assert.equal(stdout, '', name);
     assert.equal(irsdk.getStatus().available, false, `${name}: nothing published`);
   }
+});
+
+test('a replay file that cannot be opened gets exit code 4 and its path', async () => {
+  const cases = [
+    ['missing', path.join(directory, 'no-such-recording.gz'), /: cannot be opened: ENOENT/],
+    ['a directory', directory, /: is a directory, not a recording/],
+  ];
+  irsdk.stop();
+  for (const [name, file, message] of cases) {
+    const { code, stdout, stderr } = await runCommand('irsdk-sim', ['--replay', file]);
+    assert.equal(code, 4, name);
+    assert.ok(stderr.startsWith(`irsdk-sim: ${file}: `), `${name}: ${stderr}`);
+    assert.match(stderr, message, name);
+    assert.equal(stdout, '', name);
+  }
+  assert.equal(irsdk.getStatus().available, false, 'nothing published');
+});
+
+// A small file can ask for a block larger than the shared memory holds:
+// the replay must say so before it makes the block, not die of SIGBUS
+// writing it. The case runs in a private mount namespace with a 1 MiB tmpfs.
+const privateTmpfs = process.platform === 'linux' && process.getuid() === 0 &&
+  require('node:child_process').spawnSync('unshare', ['-m', 'true']).status === 0;
+test('a replay whose block does not fit in the free shared memory is refused with a message', { skip: !privateTmpfs && 'needs Linux, root and unshare' }, async () => {
+  const file = tempFile();
+  fs.writeFileSync(file, gzipLines([HEADER_LINE, CATALOGUE_LINE, { type: 'session', t: 0, text: 'x'.repeat(2 << 20) }, frameLine(0)]));
+  const run = require('node:child_process').spawnSync('unshare', ['-m', 'sh', '-c',
+    'mount -t tmpfs -o size=1m tmpfs /dev/shm && exec "$@"', 'sh', process.execPath, commandPath('irsdk-sim'), '--replay', file],
+  { encoding: 'utf8', timeout: 20000 });
+  assert.equal(run.signal, null, run.stderr);
+  assert.equal(run.status, 1, run.stderr);
+  assert.match(run.stderr, /not enough free shared memory for a block of \d+ bytes/);
+});
+
+test('a pause longer than a timer can take is waited out, not skipped', async () => {
+  // 30 days between two frames, beyond setTimeout's 2^31 - 1 ms.
+  const file = tempFile();
+  fs.writeFileSync(file, gzipLines([HEADER_LINE, CATALOGUE_LINE, frameLine(0, 1), frameLine(30 * 24 * 3600e3, 5000)]));
+  irsdk.stop();
+  const played = [];
+  const replay = await startReplay({ file, onFrame: (frame) => played.push(frame.t) });
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  replay.stop();
+  await replay.done;
+  irsdk.stop();
+  assert.deepEqual(played, [0]);
 });
 
 test('a file cut short replays up to its last whole line', async () => {

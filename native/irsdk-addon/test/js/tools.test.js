@@ -2,9 +2,13 @@
 // The simulator stand-in and the watch command, run as a user runs them.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 
-const { irsdk, withBlock, SNAPSHOT_NAMES } = require('./helpers');
-const { startCommand, runCommand, waitFor, delay } = require('./processes');
+const { irsdk, publisher, withBlock, SNAPSHOT_NAMES } = require('./helpers');
+const { startCommand, runCommand, waitFor, delay, commandPath } = require('./processes');
 const { createRace, stepRace, STATE, GEAR_RATIOS } = require('../../lib/sim/race');
 const { catalogue, catalogueValues } = require('../../lib/sim/catalogue');
 const { sessionText } = require('../../lib/sim/session-text');
@@ -74,16 +78,113 @@ test('irsdk-sim removes its block on Ctrl-C and SIGTERM', { skip: !POSIX && 'sig
   }
 });
 
-test('the stand-in refuses to start over an existing block and leaves it alone', async () => {
+test('the stand-in refuses to start over a live block and leaves it alone', async () => {
   await withBlock({ variables: [{ name: 'SessionTime', type: 'double', value: 42 }] }, async () => {
-    for (const [name, args] of [['irsdk-sim', ['--duration', '1']], ['irsdk-watch', ['--simulate', '--once']]]) {
+    // This process publishes the block; on POSIX the owner file names it.
+    const owner = POSIX ? `in use by process ${process.pid}` : 'a running process holds it';
+    const cases = [['irsdk-sim', ['--duration', '1']], ['irsdk-sim', ['--duration', '1', '--replace']], ['irsdk-watch', ['--simulate', '--once']]];
+    for (const [name, args] of cases) {
       const { code, stderr } = await runCommand(name, args);
       assert.equal(code, 1, name);
-      assert.match(stderr, /a telemetry block already exists/, name);
+      assert.match(stderr, new RegExp(`${owner}.*stop it first`), `${name} ${args.join(' ')}`);
       irsdk.stop();
       assert.equal(irsdk.getSnapshot().data.SessionTime, 42, `${name} left the block as it was`);
     }
   });
+});
+
+// The objects a stand-in killed with SIGKILL leaves: its block (connected,
+// its clock frozen), its event and, on POSIX, its owner file.
+async function killedStandIn() {
+  irsdk.stop();
+  const sim = startCommand('irsdk-sim', ['--quiet']);
+  await waitFor(() => irsdk.getStatus().connected, { what: 'the stand-in' });
+  irsdk.stop();
+  sim.child.kill('SIGKILL');
+  await sim.exited;
+  if (POSIX) {
+    const left = fs.readdirSync('/dev/shm');
+    assert.ok(['IRSDKMemMapFileName', 'sem.IRSDKDataValidEvent'].every((name) => left.includes(name)), `left behind: ${left}`);
+  }
+}
+
+test('after a stand-in is killed, the view marks its block stale and the next stand-in just starts', async (t) => {
+  await killedStandIn();
+  // On Windows the block went with the stand-in's last handle.
+  const shown = POSIX ? /stale: its SessionTime has not moved/ : /waiting for the simulator/;
+  const watch = startCommand('irsdk-watch', ['--interval', '50']);
+  t.after(() => watch.stop());
+  await waitFor(() => shown.test(watch.output().stdout), { what: 'the view to mark the block stale' });
+  await watch.stop();
+
+  for (const [name, args] of [['irsdk-sim', ['--duration', '0.5', '--quiet']], ['irsdk-watch', ['--simulate', '--once', '--json']]]) {
+    if (name === 'irsdk-watch') await killedStandIn();
+    const { code, stderr } = await runCommand(name, args);
+    assert.equal(code, 0, `${name}: ${stderr}`);
+  }
+  irsdk.stop();
+  assert.equal(irsdk.getStatus().available, false, 'nothing left behind');
+});
+
+test('objects whose owner cannot be told are taken over only with --replace', { skip: !POSIX && 'Windows names die with their owner' }, async () => {
+  // A block at the name with no owner file beside it: some other program's.
+  fs.writeFileSync('/dev/shm/IRSDKMemMapFileName', publisher.buildBlock({ variables: [{ name: 'SessionTime', type: 'double', value: 7 }] }).bytes, { mode: 0o600 });
+  try {
+    const refused = await runCommand('irsdk-sim', ['--duration', '0.5', '--quiet']);
+    assert.equal(refused.code, 1);
+    assert.match(refused.stderr, /no running publisher owns it: .*start with --replace/);
+    irsdk.stop();
+    assert.equal(irsdk.getSnapshot().data.SessionTime, 7, 'left as it was');
+    irsdk.stop();
+    const replaced = await runCommand('irsdk-sim', ['--duration', '0.5', '--quiet', '--replace']);
+    assert.equal(replaced.code, 0, replaced.stderr);
+  } finally {
+    fs.rmSync('/dev/shm/IRSDKMemMapFileName', { force: true });
+  }
+});
+
+// npx runs a command through a shell of its own and, stopped by SIGTERM,
+// exits without passing the signal on: the command's parent goes away
+// under it. A shell killed here leaves the stand-in the same way.
+test('a stand-in started through npm stops when its parent is gone', { skip: !POSIX && 'POSIX shells' }, async (t) => {
+  irsdk.stop();
+  const shell = spawn('sh', ['-c', '"$0" "$1" --quiet; :', process.execPath, commandPath('irsdk-sim')], {
+    stdio: 'ignore',
+    env: { ...process.env, npm_execpath: 'npm' },
+  });
+  t.after(() => shell.kill('SIGKILL'));
+  await waitFor(() => irsdk.getStatus().connected, { what: 'the stand-in' });
+  shell.kill('SIGKILL');
+  await waitFor(() => !irsdk.getStatus().connected, { what: 'the orphaned stand-in to stop' });
+  irsdk.stop();
+  await waitFor(() => !irsdk.getStatus().available, { what: 'its block to go' });
+});
+
+test('irsdk-record checks --out before it waits for the simulator', async () => {
+  irsdk.stop();
+  const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-out-'));
+  try {
+    const cases = [
+      [directory, /is a directory/],
+      [path.join(directory, 'missing', 'x.gz'), /its folder does not exist/],
+    ];
+    for (const [out, message] of cases) {
+      const { code, stderr } = await runCommand('irsdk-record', ['--out', out], { timeout: 10000 });
+      assert.equal(code, 4, `${out}: ${stderr}`);
+      assert.match(stderr, new RegExp(`cannot write ${out.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&')}: `));
+      assert.match(stderr, message);
+      assert.doesNotMatch(stderr, /waiting/);
+    }
+  } finally {
+    fs.rmSync(directory, { recursive: true, force: true });
+  }
+});
+
+test('irsdk-sim says "1 car"', async () => {
+  irsdk.stop();
+  const { code, stdout } = await runCommand('irsdk-sim', ['--cars', '1', '--duration', '0.2']);
+  assert.equal(code, 0);
+  assert.match(stdout, /for 1 car at 60 Hz/);
 });
 
 test('the stand-in race moves plausibly', () => {
@@ -233,12 +334,16 @@ test('the live view, run until Ctrl-C, leaves nothing behind', { skip: !POSIX &&
 });
 
 test('wrong command lines get the usage and exit code 2', async () => {
+  // A third column is a message the command must give.
   const cases = [
     ['irsdk-sim', ['--bogus']],
-    ['irsdk-sim', ['--cars', '0']],
+    ['irsdk-sim', ['--cars', '0'], /--cars needs a whole number from 1 to 64, not "0"/],
     ['irsdk-sim', ['--cars', '65']],
+    ['irsdk-sim', ['--cars', '-3'], /--cars needs a whole number from 1 to 64, not "-3"/],
+    ['irsdk-sim', ['--hz', '-1'], /--hz needs a number from 1 to 1000, not "-1"/],
     ['irsdk-sim', ['--hz', 'fast']],
-    ['irsdk-sim', ['--duration', '-1']],
+    ['irsdk-sim', ['--duration', '-1'], /--duration needs a number above 0 and at most 10000000, not "-1"/],
+    ['irsdk-sim', ['--replay', 'x.gz', '--speed', '-2'], /--speed needs a number above 0 and at most 1000, not "-2"/],
     ['irsdk-sim', ['--loop']],
     ['irsdk-sim', ['--replay', 'x.gz', '--cars', '3']],
     ['irsdk-sim', ['extra']],
@@ -247,14 +352,16 @@ test('wrong command lines get the usage and exit code 2', async () => {
     ['irsdk-watch', ['--once', '--vars']],
     ['irsdk-watch', ['--cars', '3']],
     ['irsdk-watch', ['--interval', '0']],
+    ['irsdk-watch', ['--interval', '-50'], /--interval needs a number from 20 to 60000, not "-50"/],
     ['irsdk-record', []],
     ['irsdk-record', ['--out', 'x.gz', '--duration', 'soon']],
   ];
-  for (const [name, args] of cases) {
+  for (const [name, args, message] of cases) {
     const { code, stderr, stdout } = await runCommand(name, args);
     const line = `${name} ${args.join(' ')}`;
     assert.equal(code, 2, line);
     assert.match(stderr, new RegExp(`^${name}: [^]+?\\n\\nUsage: ${name}`), line);
+    if (message) assert.match(stderr, message, line);
     assert.equal(stdout, '', line);
   }
   assert.equal(irsdk.getStatus().available, false, 'no command published anything');

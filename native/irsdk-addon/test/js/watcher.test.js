@@ -387,6 +387,7 @@ test('the binding passed in is the one polled', async () => {
   for (const name of ['getStatus', 'readFrame', 'getLayout', 'getSessionInfoVersion']) assert.ok(calls.get(name) > 0, name);
   assert.throws(() => createWatcher({ variables: 'SessionTime' }), TypeError);
   assert.throws(() => createWatcher({ frames: 'yes' }), TypeError);
+  assert.throws(() => createWatcher({ binding: {} }), TypeError);
 });
 
 test('a failing native call is reported as an error event and the watcher goes on', async (t) => {

@@ -1,0 +1,156 @@
+'use strict';
+// Whatever another local user leaves at the block's name in /dev/shm: the
+// module must open only a whole regular object of the reading user's own,
+// written by no one else, and report anything else as not available,
+// without hanging or dying. Each read runs in a child process with a
+// timeout, as root or, through setpriv, as an unprivileged user.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const { buildBlock } = require('../../lib/block-layout');
+const { soundDescription } = require('./fixture');
+
+const LINUX = process.platform === 'linux';
+const NAME = '/dev/shm/IRSDKMemMapFileName';
+const TARGET = '/dev/shm/irsdk-test-target';
+const NOBODY = 65534;
+const root = path.join(__dirname, '..', '..');
+
+const asRoot = LINUX && process.geteuid() === 0;
+const setprivWorks = asRoot &&
+  spawnSync('setpriv', [`--reuid=${NOBODY}`, `--regid=${NOBODY}`, '--clear-groups', 'true']).status === 0;
+const secondUser = !asRoot ? 'needs root to make objects of a second user'
+  : !setprivWorks ? 'needs setpriv (util-linux) to run as a second user' : false;
+
+// Reads the block through the module in a fresh process; `user` runs the
+// reader as that uid. A reader that hangs is killed and fails its case.
+function readAsChild({ user, command } = {}) {
+  const source = `const irsdk = require(${JSON.stringify(root)});
+    const status = irsdk.getStatus();
+    const { data } = irsdk.getSnapshot();
+    console.log(JSON.stringify({ available: status.available, speed: data.Speed ?? null }));`;
+  const reader = [process.execPath, '-e', source];
+  const argv = command ? command(reader)
+    : user !== undefined ? ['setpriv', `--reuid=${user}`, `--regid=${user}`, '--clear-groups', ...reader] : reader;
+  const run = spawnSync(argv[0], argv.slice(1), { encoding: 'utf8', timeout: 10_000 });
+  assert.equal(run.error?.code, undefined, `the reader did not finish: ${run.error?.message}`);
+  assert.equal(run.signal, null, `the reader was killed by ${run.signal}\n${run.stderr}`);
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout.trim().split('\n').at(-1));
+}
+
+function clear() {
+  for (const file of [NAME, TARGET]) fs.rmSync(file, { recursive: true, force: true });
+}
+
+// A sound block written in full, as our publisher writes one.
+function writeBlock(file, { mode = 0o600, owner } = {}) {
+  fs.writeFileSync(file, buildBlock(soundDescription()).bytes);
+  fs.chmodSync(file, mode);
+  if (owner !== undefined) fs.chownSync(file, owner, owner);
+}
+
+const SOUND_SPEED = 41.5; // buffer 1's Speed in the sound block
+
+test('only a regular object of the reader\'s own, writable by no one else, is opened', { skip: !LINUX && 'the POSIX stand-in\'s objects live in /dev/shm on Linux only' }, async (t) => {
+  const cases = [
+    { name: 'a sound block of the reader\'s own is read (control)', make: () => writeBlock(NAME), available: true },
+    { name: 'a FIFO at the name is refused without hanging', make: () => spawnSync('mkfifo', ['-m', '600', NAME]) },
+    { name: 'a symbolic link to a sound block is not followed', make: () => { writeBlock(TARGET); fs.symlinkSync(TARGET, NAME); } },
+    { name: 'a directory at the name is refused', make: () => fs.mkdirSync(NAME, { mode: 0o700 }) },
+    { name: 'a block writable by the group is refused', make: () => writeBlock(NAME, { mode: 0o620 }) },
+    { name: 'a block writable by others is refused', make: () => writeBlock(NAME, { mode: 0o602 }) },
+    { name: 'a block another user owns is refused', make: () => writeBlock(NAME, { mode: 0o644, owner: NOBODY }), skip: !asRoot && 'needs root to give an object to another user' },
+    { name: 'an unprivileged reader reads its own block (control)', make: () => writeBlock(NAME, { owner: NOBODY }), user: NOBODY, available: true, skip: secondUser },
+    { name: 'an unprivileged reader refuses root\'s block, readable by all', make: () => writeBlock(NAME, { mode: 0o644 }), user: NOBODY, skip: secondUser },
+    { name: 'an unprivileged reader refuses a FIFO of its own', make: () => { spawnSync('mkfifo', ['-m', '600', NAME]); fs.chownSync(NAME, NOBODY, NOBODY); }, user: NOBODY, skip: secondUser },
+  ];
+  t.after(clear);
+  for (const { name, make, user, available = false, skip = false } of cases) {
+    await t.test(name, { skip }, () => {
+      clear();
+      make();
+      const result = readAsChild({ user });
+      assert.equal(result.available, available);
+      assert.equal(result.speed, available ? SOUND_SPEED : null);
+    });
+  }
+});
+
+// A block whose header and table are written but whose data buffers lie in
+// a hole of the file: bytes a tmpfs has not allocated and, when it is full,
+// cannot allocate on a read either.
+function writeSparseBlock(file) {
+  const { plan, bytes } = buildBlock({ ...soundDescription(), sessionCapacity: 1536 * 1024 });
+  const descriptor = fs.openSync(file, 'w', 0o600);
+  fs.writeSync(descriptor, bytes, 0, plan.sessionInfoOffset + 4096);
+  fs.ftruncateSync(descriptor, plan.size);
+  fs.closeSync(descriptor);
+}
+
+test('a sparse object is refused', { skip: !LINUX && 'Linux tmpfs only' }, async (t) => {
+  t.after(clear);
+  await t.test('on a tmpfs with room', () => {
+    clear();
+    writeSparseBlock(NAME);
+    assert.equal(readAsChild().available, false);
+  });
+  // The reader's fault on a hole of a full tmpfs was SIGBUS. A private mount
+  // namespace gives the case a small tmpfs of its own at /dev/shm.
+  await t.test('on a full tmpfs, without dying of SIGBUS', { skip: !asRoot && 'needs root for a private tmpfs' }, () => {
+    // The child makes the sparse block, then fills what is left of the tmpfs.
+    const setup = `const fs = require('node:fs');
+      const { buildBlock } = require(${JSON.stringify(path.join(root, 'lib', 'block-layout.js'))});
+      const { soundDescription } = require(${JSON.stringify(path.join(__dirname, 'fixture.js'))});
+      (${writeSparseBlock.toString()})(${JSON.stringify(NAME)});
+      const filler = fs.openSync('/dev/shm/filler', 'w');
+      try { for (;;) fs.writeSync(filler, Buffer.alloc(65536)); } catch (error) { if (error.code !== 'ENOSPC') throw error; }`;
+    const result = readAsChild({
+      command: (reader) => ['unshare', '-m', 'sh', '-c',
+        'mount -t tmpfs -o size=1m tmpfs /dev/shm && "$0" -e "$1" && shift && exec "$@"', process.execPath, setup, ...reader],
+    });
+    assert.equal(result.available, false);
+  });
+});
+
+// Runs `source` in a fresh process with the publisher as `publisher`; its
+// last line of output is JSON. `tmpfs` gives it a private /dev/shm of that
+// size first.
+function publishAsChild(source, { tmpfs } = {}) {
+  const prelude = `const publisher = require(${JSON.stringify(path.join(root, 'lib', 'publisher.js'))});\n`;
+  const node = [process.execPath, '-e', prelude + source];
+  const argv = tmpfs ? ['unshare', '-m', 'sh', '-c', `mount -t tmpfs -o size=${tmpfs} tmpfs /dev/shm && exec "$@"`, 'sh', ...node] : node;
+  const run = spawnSync(argv[0], argv.slice(1), { encoding: 'utf8', timeout: 10_000 });
+  assert.equal(run.status, 0, `${run.error?.message ?? ''}${run.stderr}`);
+  return JSON.parse(run.stdout.trim().split('\n').at(-1));
+}
+
+const ONE_VARIABLE = { variables: [{ name: 'SessionTime', type: 'double', value: 1 }] };
+
+test('the publisher writes every byte and checks for room first', { skip: !LINUX && 'Linux tmpfs only' }, async (t) => {
+  t.after(clear);
+  await t.test('a block larger than its layout has no holes', () => {
+    clear();
+    const size = 8 << 20;
+    const allocated = publishAsChild(`
+      const block = publisher.publish(${JSON.stringify(ONE_VARIABLE)}, { size: ${size} });
+      const { blocks, size } = require('node:fs').statSync(${JSON.stringify(NAME)});
+      block.remove();
+      console.log(JSON.stringify({ blocks, size }));`);
+    assert.equal(allocated.size, size);
+    assert.ok(allocated.blocks * 512 >= size, `${allocated.blocks * 512} of ${size} bytes allocated`);
+  });
+  await t.test('a block too large for the free memory fails with ERR_NO_SPACE and leaves nothing', { skip: !asRoot && 'needs root for a private tmpfs' }, () => {
+    const result = publishAsChild(`
+      let error = null;
+      try { publisher.publish(${JSON.stringify(ONE_VARIABLE)}, { size: 2 << 20 }); } catch (caught) { error = caught; }
+      const left = require('node:fs').readdirSync('/dev/shm');
+      console.log(JSON.stringify({ code: error?.code, message: error?.message, left }));`, { tmpfs: '1m' });
+    assert.equal(result.code, 'ERR_NO_SPACE');
+    assert.match(result.message, /not enough free shared memory for a block of 2097152 bytes/);
+    assert.deepEqual(result.left, []);
+  });
+});
