@@ -94,7 +94,7 @@ test('a file without samples is refused before anything is published', async () 
   assert.equal(irsdk.getStatus().available, false);
 });
 
-test('irsdk-sim --replay FILE.ibt plays the file; a damaged one exits 3 with the reason', async (t) => {
+test('irsdk-sim --replay FILE.ibt plays the file; a damaged one exits 3, a missing one 4', async (t) => {
   irsdk.stop();
   const file = replayFile();
   const sim = startCommand('irsdk-sim', ['--replay', file, '--speed', '0.1']);
@@ -112,4 +112,7 @@ test('irsdk-sim --replay FILE.ibt plays the file; a damaged one exits 3 with the
   const refused = await runCommand('irsdk-sim', ['--replay', damaged]);
   assert.equal(refused.code, 3);
   assert.match(refused.stderr, /the variable table \(6 records at byte 144\) does not lie within bytes 144 to 200 of the file/);
+  const missing = await runCommand('irsdk-sim', ['--replay', path.join(directory, 'missing.ibt')]);
+  assert.equal(missing.code, 4);
+  assert.match(missing.stderr, /missing\.ibt: cannot be opened/);
 });
