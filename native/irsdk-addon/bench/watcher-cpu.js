@@ -26,9 +26,9 @@ async function measure(label, body) {
     (counts.snapshot ? `, ${counts.snapshot} snapshots, ${counts.session} session texts` : ''));
 }
 
-function watch(counts, run) {
-  const watcher = createWatcher();
-  watcher.on('snapshot', () => counts.snapshot++);
+function watch(counts, run, options) {
+  const watcher = createWatcher(options);
+  watcher.on(options?.variables ? 'telemetry' : 'snapshot', () => counts.snapshot++);
   watcher.on('session', () => counts.session++);
   return run(watcher).finally(() => watcher.close());
 }
@@ -45,13 +45,13 @@ async function withWriter(sessionKb, body) {
   }
 }
 
-async function live(sessionKb, counts) {
+async function live(sessionKb, counts, options) {
   await withWriter(sessionKb, (child) => watch(counts, async (watcher) => {
     await once(watcher, 'connected');
     child.send({ write: { count: Math.round(seconds * 60), hz: 60 } });
     await once(child, 'message');
     await sleep(50);
-  }));
+  }, options));
 }
 
 async function main() {
@@ -59,6 +59,7 @@ async function main() {
   await measure('idle watcher, no block (a look every 250 ms)', (counts) => watch(counts, () => sleep(seconds * 1000)));
   await measure('watcher on a 60 Hz block, no session text', (counts) => live(0, counts));
   await measure('watcher on a 60 Hz block, 500 KB session text', (counts) => live(500, counts));
+  await measure('watcher of 3 variables (telemetry events)', (counts) => live(0, counts, { variables: ['SessionTime', 'Speed', 'Lap'] }));
 }
 
 main();

@@ -104,7 +104,8 @@ function record(settings) {
     }
 
     watcher.on('frame', ({ tick, bytes, layout }) => {
-      if (finishing) return;
+      // A block still being laid out has an empty table: wait for it.
+      if (finishing || layout.variables.length === 0) return;
       if (layout.layoutId !== layoutId) {
         const catalogue = catalogueOf(layout);
         if (catalogue === null) return;
