@@ -82,7 +82,8 @@ function recordTelemetryFile(irsdk, { file, duration, interval, quiet }) {
     }
 
     function onFrame({ tick, bytes, layout }) {
-      if (!writer && !begin(layout)) return;
+      // A block still being laid out has an empty table: wait for it.
+      if (!writer && (layout.variables.length === 0 || !begin(layout))) return;
       if (layout.layoutId !== layoutId) {
         finish('the block was laid out anew (another variable table, or a simulator started again), and a file holds one layout');
         return;
