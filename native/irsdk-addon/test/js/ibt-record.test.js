@@ -126,6 +126,26 @@ test('a recording of the stand-in tells its track and driver and replays with it
   irsdk.stop();
 });
 
+test('a recording that starts on a block still being laid out waits for its table', async (t) => {
+  irsdk.stop();
+  const block = openLiveBlock({ variables: [], tickRate: 60, replace: POSIX, size: 1 << 16 });
+  t.after(() => block.close());
+  const file = tempFile();
+  const recorder = startCommand('irsdk-record', ['--ibt', file, '--duration', '0.5', '--quiet']);
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  block.relayout({ variables: VARIABLES, tickRate: 60 });
+  const makeFrame = frameMaker(block.plan);
+  let n = 0;
+  const timer = setInterval(() => block.writeFrameBytes(makeFrame(n++)), 1000 / 60);
+  t.after(() => clearInterval(timer));
+  const result = await recorder.exited;
+  assert.equal(result.code, 0, result.stderr);
+  const recorded = openTelemetryFile(file);
+  assert.deepEqual(recorded.variables.map((v) => v.name), VARIABLES.map((v) => v.name));
+  assert.ok(recorded.count >= 10, `${recorded.count} samples`);
+  recorded.close();
+});
+
 test('irsdk-record --ibt refuses a second output and a file it cannot write', async () => {
   const both = await runCommand('irsdk-record', ['--ibt', tempFile(), '--out', tempFile()]);
   assert.equal(both.code, 2);
