@@ -4,8 +4,9 @@
 // session text of a chosen size. Each block comes with the results the
 // module must give for it, which the floor add-on is loaded with.
 
+const { TYPE_NAMES } = require('../lib/block-layout');
+
 const CAR_COUNT = 64;
-const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double'];
 // Buffer 1 holds the greatest tick count, so reads must pick it.
 const TICK_COUNTS = [41, 44, 42, 43];
 

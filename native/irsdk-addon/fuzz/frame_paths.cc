@@ -149,7 +149,7 @@ void fuzzFramePaths(std::vector<unsigned char>& block, const uint8_t* script,
                             ordinal));
     CHECK(ordinal <= i && layout.variables[ordinal].nameLength ==
                               variable.nameLength);
-    CHECK(verifyRecord(layout, view, ordinal));  // nothing changed yet
+    CHECK(recordUnchanged(layout, view, ordinal));  // nothing changed yet
   }
 
   // The writer's turns, 8 bytes each: what to change, and a value.

@@ -5,7 +5,9 @@
 // the files are small and committed.
 const fs = require('node:fs');
 const path = require('node:path');
-const { buildBlock, HEADER, recordOffset } = require('../lib/block-layout');
+const {
+  buildBlock, HEADER, DESCRIPTOR, RECORD, LIMITS, recordOffset, descriptorOffset,
+} = require('../lib/block-layout');
 
 const out = path.join(__dirname, 'corpus');
 fs.mkdirSync(out, { recursive: true });
@@ -13,7 +15,7 @@ fs.mkdirSync(out, { recursive: true });
 const perCar = (name, type, base) => ({
   name, type, count: 8, values: [0, 1, 2].map((b) => Array.from({ length: 8 }, (_, i) => base + b * 10 + i)),
 });
-const snapshot = buildBlock({
+const snapshotDescription = {
   buffers: 3,
   tickCounts: [7, 9, 8],
   sessionInfo: '---\nWeekendInfo:\n TrackName: ring\n...\n',
@@ -38,7 +40,8 @@ const snapshot = buildBlock({
     perCar('CarIdxPosition', 'int', 1),
     perCar('CarIdxClassPosition', 'int', 1),
   ],
-});
+};
+const snapshot = buildBlock(snapshotDescription);
 
 const types = buildBlock({
   buffers: 2,
@@ -63,8 +66,10 @@ function mutate(block, edit) {
   return bytes;
 }
 const header = (field, value) => (bytes) => bytes.writeInt32LE(value, HEADER[field]);
-const record = (index, offset, value) => (bytes, plan) =>
-  bytes.writeInt32LE(value, recordOffset(plan, index) + offset);
+const record = (index, field, value) => (bytes, plan) =>
+  bytes.writeInt32LE(value, recordOffset(plan, index) + RECORD[field]);
+const descriptor = (index, field, value) => (bytes) =>
+  bytes.writeInt32LE(value, descriptorOffset(index) + DESCRIPTOR[field]);
 
 const seeds = {
   snapshot: snapshot.bytes,
@@ -79,10 +84,22 @@ const seeds = {
   'buffer-count-billion': mutate(snapshot, header('bufferCount', 1e9)),
   'session-past-end': mutate(snapshot, header('sessionInfoLength', 0x7ffffff0)),
   'session-offset-negative': mutate(snapshot, header('sessionInfoOffset', -8)),
-  'data-offset-negative': mutate(snapshot, (bytes) => bytes.writeInt32LE(-4096, 48 + 4 + 16)),
-  'ticks-negative': mutate(snapshot, (bytes) => [0, 1, 2].forEach((i) => bytes.writeInt32LE(-1, 48 + 16 * i))),
-  'array-count-huge': mutate(types, record(0, 8, 0x7fffffff)),
-  'variable-offset-huge': mutate(snapshot, record(17, 4, 0x7ffffff0)),
+  'data-offset-negative': mutate(snapshot, descriptor(1, 'dataOffset', -4096)),
+  'ticks-negative': mutate(snapshot, (bytes) => [0, 1, 2].forEach((i) => descriptor(i, 'tickCount', -1)(bytes))),
+  'array-count-huge': mutate(types, record(0, 'count', 0x7fffffff)),
+  'variable-offset-huge': mutate(snapshot, record(17, 'dataOffset', 0x7ffffff0)),
+  // The limits, at and just past each.
+  'array-count-at-limit': mutate(types, record(1, 'count', LIMITS.elementCount)),
+  'array-count-past-limit': mutate(types, record(1, 'count', LIMITS.elementCount + 1)),
+  'buffer-count-past-limit': mutate(buildBlock({ ...snapshotDescription, buffers: LIMITS.bufferCount + 2 }),
+    (bytes) => descriptor(LIMITS.bufferCount, 'tickCount', 0x7fffffff)(bytes)),
+  'variable-count-past-limit': mutate(snapshot, header('variableCount', LIMITS.variableCount + 1)),
+  // Multi-byte UTF-8 in the texts, as driver and team names are.
+  'texts-utf8': buildBlock({
+    buffers: 1,
+    sessionInfo: 'DriverInfo:\n Drivers:\n - UserName: Jürgen Köhler\n   TeamName: 李小龍 Racing 🏁\n',
+    variables: [{ name: 'Größe', description: 'Écart du véhicule', unit: '°C', type: 'float', value: 1 }],
+  }).bytes,
 };
 for (const [name, bytes] of Object.entries(seeds)) fs.writeFileSync(path.join(out, name), bytes);
 console.log(`${Object.keys(seeds).length} seeds, ${Object.values(seeds).reduce((n, b) => n + b.length, 0)} bytes, in ${out}`);

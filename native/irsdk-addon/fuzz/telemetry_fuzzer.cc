@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to every read path of the telemetry layer as if they
 // were the mapped block: header fields, the newest-buffer choice, the index
-// and its lookups, both value readers (the array walk without a JavaScript
-// runtime), the catalogue walk and the session region. Then it rewrites a
-// few header fields, as a live writer might, and reads everything again
-// through the stale index. ASan catches any read outside the block; the
-// checks below trap on results that break the readers' own promises.
+// and its lookups, both value readers, and the walks the add-on runs
+// (readArray's element walk and getAllVariables' catalogue walk, the same
+// code, with the JavaScript values left out), the texts as they are copied
+// out of the block and the limits. Then it rewrites a few header fields, as
+// a live writer might, and reads everything again through the stale index.
+// ASan catches any read outside the block; the checks below trap on results
+// that break the readers' own promises.
 
 #include <cstdint>
 #include <cstring>
@@ -13,7 +15,9 @@
 
 #include "frame_paths.h"
 #include "fuzz_platform.h"
+#include "telemetry/catalogue_walk.h"
 #include "telemetry/layout.h"
+#include "telemetry/snapshot_names.h"
 #include "telemetry/telemetry_mapping.h"
 #include "telemetry/value_readers.h"
 #include "telemetry/variable_index.h"
@@ -26,15 +30,6 @@ namespace {
     if (!(condition)) __builtin_trap(); \
   } while (0)
 
-// The names that getSnapshot reads, plus the empty name.
-constexpr const char* kFixedNames[] = {
-    "Speed",          "Lap",          "RPM",
-    "Gear",           "FuelLevel",    "SessionTime",
-    "SessionLapsTotal", "SessionState", "AirTemp",
-    "TrackTemp",      "WindVel",      "WindDir",
-    "Skies",          "CarIdxOnPitRoad", "CarIdxBestLapTime",
-    "CarIdxLastLapTime", "CarIdxLapCompleted", "CarIdxPosition",
-    "CarIdxClassPosition", ""};
 constexpr size_t kMaxNamesFromTable = 64;
 
 volatile unsigned sink;
@@ -57,38 +52,48 @@ int32_t headerField(const BlockView& view, size_t offset) {
   return value;
 }
 
-// getAllVariables' loop: the table start fixed once, the count read again
-// after every record, a record outside the view ends the walk.
-void walkCatalogue(const BlockView& view, std::vector<std::string>& names) {
-  int64_t tableOffset = 0;
-  if (!variableTableStart(view, tableOffset)) return;
-  for (int32_t i = 0;
-       i < headerField(view, offsetof(TelemetryHeader, variableCount)); ++i) {
-    int64_t record = variableHeaderOffset(tableOffset, i);
-    if (!contains(view, record, sizeof(VariableHeader))) break;
-    struct Text {
-      size_t offset, width;
-    };
-    constexpr Text kTexts[] = {
-        {offsetof(VariableHeader, name), kNameWidth},
-        {offsetof(VariableHeader, description), kDescriptionWidth},
-        {offsetof(VariableHeader, unit), kUnitWidth}};
-    for (const Text& text : kTexts) {
-      std::string_view value;
-      CHECK(textField(view, record + text.offset, text.width, value));
-      CHECK(value.size() <= text.width);
-      touch(view, value);
-      if (text.offset == offsetof(VariableHeader, name) &&
-          names.size() < kMaxNamesFromTable)
-        names.emplace_back(value);
-    }
-    int32_t count = 0;
-    int32_t type = -1;
-    CHECK(load(view, record + offsetof(VariableHeader, count), count));
-    CHECK(load(view, record + offsetof(VariableHeader, type), type));
-    CHECK(!typeName(type).empty());
-    sink = static_cast<unsigned>(count);
+// Checks what the catalogue walk hands out: every text a view of the private
+// copy, never of the block, no longer than its field; the fields in their
+// order; no more entries than the limit allows.
+struct CheckingEntry {
+  const char* copy;
+  std::vector<std::string>& names;
+  int32_t entries = 0;
+  int step = 0;
+
+  void begin(int32_t ordinal) {
+    CHECK(ordinal == entries && step == 0);
+    ++entries;
   }
+  void text(const char* property, std::string_view text) {
+    const CatalogueText& field = kCatalogueTexts[step];
+    CHECK(std::strcmp(property, field.property) == 0);
+    CHECK(text.size() <= field.width);
+    CHECK(text.empty() || (text.data() >= copy &&
+                           text.data() + text.size() <= copy + kWidestTextField));
+    CHECK(std::memchr(text.data(), 0, text.size()) == nullptr);
+    if (step == 0 && names.size() < kMaxNamesFromTable) names.emplace_back(text);
+    ++step;
+  }
+  void count(int32_t value) {
+    CHECK(step == 3);
+    sink = static_cast<unsigned>(value);
+  }
+  void type(std::string_view name) {
+    CHECK(step == 3 && !name.empty());
+    ++step;
+  }
+  void end(int32_t ordinal) {
+    CHECK(ordinal == entries - 1 && step == 4);
+    step = 0;
+  }
+};
+
+void checkCatalogue(const BlockView& view, std::vector<std::string>& names) {
+  CheckingEntry entry{telemetryMapping.fieldCopy, names};
+  walkCatalogue(view, telemetryMapping.fieldCopy, entry);
+  CHECK(entry.step == 0 && entry.entries <= kMaxVariableCount);
+  CHECK(static_cast<size_t>(entry.entries) <= view.size / sizeof(VariableHeader) + 1);
 }
 
 // The index promises: ordinals are 0 or more, and, when built from the
@@ -114,22 +119,22 @@ void checkIndex(const VariableIndex& index, const BlockView& view,
   });
 }
 
-// readArray's walk, with ArrayElement in place of JavaScript values.
-void walkArray(const char* name) {
+// readArray's walk, the shipped one, with ArrayElement in place of
+// JavaScript values.
+void walkArray(std::string_view name) {
   ArrayPlan plan;
   if (!planArray(name, plan)) return;
   const BlockView& view = telemetryMapping.view;
-  CHECK(plan.length > 1);
-  int32_t length = elementsInView(view, plan, plan.length);
+  CHECK(plan.length > 1 && plan.length <= kMaxElementCount);
+  int32_t length = arrayLength(view, plan);
   CHECK(length >= 0 && length <= plan.length);
   int32_t stored = 0;
-  for (int32_t i = 0; i < liveElementCount(view, plan); ++i) {
-    ArrayElement element;
-    if (!readArrayElement(view, plan, i, element)) break;
+  walkArrayElements(view, plan, [&](int32_t index, const ArrayElement& element) {
+    CHECK(index == stored);
     if (element.kind == ArrayElement::Kind::Boolean)
       CHECK(element.number == 0 || element.number == 1);
     ++stored;
-  }
+  });
   // Nothing changes the block during one walk here, so it stores exactly
   // the elements that the array was sized for.
   CHECK(stored == length);
@@ -143,19 +148,30 @@ void readEverything(const std::vector<std::string>& extraNames,
       headerField(view, offsetof(TelemetryHeader, bufferCount));
   int32_t latest = selectLatestBuffer(view);
   CHECK(latest >= 0 && (latest == 0 || latest < bufferCount));
+  CHECK(latest < kMaxBufferCount);
 
   std::string_view session;
+  std::string_view copied;
+  copySessionInfo(view, telemetryMapping.sessionCopy, copied);
   if (sessionInfoRegion(view, session)) {
     CHECK(!session.empty() &&
           static_cast<int64_t>(session.size()) ==
               headerField(view, offsetof(TelemetryHeader, sessionInfoLength)));
     touch(view, session);
+    // The string is made from a private copy of the same bytes.
+    CHECK(copied.size() == session.size() &&
+          copied.data() == telemetryMapping.sessionCopy.data() &&
+          std::memcmp(copied.data(), session.data(), session.size()) == 0);
+  } else {
+    CHECK(copied.empty());
   }
 
   refreshIndex(telemetryMapping.index, view);
   checkIndex(telemetryMapping.index, view, blockUnchanged);
+  CHECK(telemetryMapping.index.ordinalByName.size() <=
+        static_cast<size_t>(kMaxVariableCount));
 
-  auto readName = [](const char* name) {
+  auto readName = [](std::string_view name) {
     const double kUntouched = -12345.5;
     double value = kUntouched;
     int32_t ordinal = 0;
@@ -165,8 +181,11 @@ void readEverything(const std::vector<std::string>& extraNames,
     if (found) CHECK(indexed);
     walkArray(name);
   };
-  for (const char* name : kFixedNames) readName(name);
-  for (const std::string& name : extraNames) readName(name.c_str());
+  for (std::string_view name : kCarValues) readName(name);
+  for (std::string_view name : kSessionAndWeatherValues) readName(name);
+  for (std::string_view name : kPerCarArrays) readName(name);
+  readName("");
+  for (const std::string& name : extraNames) readName(name);
 }
 
 // Little-endian 32-bit value from the input, for the writer's changes.
@@ -206,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(telemetryMapping.view.size == size);
 
   std::vector<std::string> names;
-  walkCatalogue(telemetryMapping.view, names);
+  checkCatalogue(telemetryMapping.view, names);
   readEverything(names, true);
 
   // The writer's turn, steered by the last 16 bytes of the input: a new
@@ -227,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       storeHeaderField(block, offsetof(TelemetryHeader, bufferCount),
                        word(script + 4) ^ word(script + 8));
     names.clear();
-    walkCatalogue(telemetryMapping.view, names);
+    checkCatalogue(telemetryMapping.view, names);
     readEverything(names, false);
   }
   fuzz::fuzzFramePaths(block, data + size - (size < 80 ? size : 80),

@@ -3,14 +3,15 @@
 #include "../telemetry/telemetry_mapping.h"
 #include "operation_lock.h"
 #include "operations.h"
+#include "string_property.h"
 
 namespace irsdk {
 
 namespace {
-constexpr char kNotAvailable[] =
+constexpr std::string_view kNotAvailable =
     "IRSDK shared memory not available. Start iRacing.";
-constexpr char kNotConnected[] = "iRacing not connected.";
-constexpr char kStopped[] = "Stopped.";
+constexpr std::string_view kNotConnected = "iRacing not connected.";
+constexpr std::string_view kStopped = "Stopped.";
 }  // namespace
 
 Napi::Value getStatus(const Napi::CallbackInfo& info) {
@@ -24,8 +25,7 @@ Napi::Value getStatus(const Napi::CallbackInfo& info) {
   result.Set("available", Napi::Boolean::New(env, available));
   result.Set("connected", Napi::Boolean::New(env, connected));
   if (!connected)
-    result.Set("message", Napi::String::New(
-                              env, available ? kNotConnected : kNotAvailable));
+    setString(env, result, "message", available ? kNotConnected : kNotAvailable);
   return result;
 }
 
@@ -37,7 +37,7 @@ Napi::Value start(const Napi::CallbackInfo& info) {
 
   bool success = ensureMapped();
   result.Set("success", Napi::Boolean::New(env, success));
-  if (!success) result.Set("message", Napi::String::New(env, kNotAvailable));
+  if (!success) setString(env, result, "message", kNotAvailable);
   return result;
 }
 
@@ -49,7 +49,7 @@ Napi::Value stop(const Napi::CallbackInfo& info) {
 
   releaseMapping();
   result.Set("success", Napi::Boolean::New(env, true));
-  result.Set("message", Napi::String::New(env, kStopped));
+  setString(env, result, "message", kStopped);
   return result;
 }
 

@@ -9,7 +9,9 @@ namespace irsdk {
 // that JavaScript makes on this thread while an operation holds it (a setter
 // reached while a result is filled) would deadlock; that call gets a
 // JavaScript Error instead and must not touch the block. Calls from other
-// threads wait for the lock as usual.
+// threads wait for the lock, unless their environment stops while they wait
+// (a terminated worker, a process that exits): then held() is false and the
+// operation returns at once with nothing.
 class OperationLock {
  public:
   explicit OperationLock(Napi::Env env);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "../telemetry/read_array.h"
+#include "../telemetry/snapshot_names.h"
 #include "../telemetry/telemetry_mapping.h"
 #include "../telemetry/value_readers.h"
 #include "operation_lock.h"
@@ -12,17 +13,6 @@
 namespace irsdk {
 
 namespace {
-
-// Each name is both the variable looked up and the property set; the views
-// of these literals end at their zero bytes, so .data() serves both.
-constexpr std::string_view kCarValues[] = {"Speed", "Lap", "RPM", "Gear",
-                                           "FuelLevel"};
-constexpr std::string_view kSessionAndWeatherValues[] = {
-    "SessionTime", "SessionLapsTotal", "SessionState", "AirTemp",
-    "TrackTemp",   "WindVel",          "WindDir",      "Skies"};
-constexpr std::string_view kPerCarArrays[] = {
-    "CarIdxOnPitRoad",    "CarIdxBestLapTime", "CarIdxLastLapTime",
-    "CarIdxLapCompleted", "CarIdxPosition",    "CarIdxClassPosition"};
 
 constexpr size_t kCarValueCount = sizeof kCarValues / sizeof kCarValues[0];
 

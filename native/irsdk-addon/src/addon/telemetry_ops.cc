@@ -19,7 +19,8 @@ namespace {
 // longer name shows as too long instead of being cut to a prefix.
 struct RequestedName {
   char bytes[kNameWidth + 8];
-  size_t length = 0;
+  size_t length;
+  size_t ordinal;  // in the current layout; SIZE_MAX: absent
 };
 constexpr size_t kNamesOnStack = 64;
 
@@ -56,6 +57,7 @@ bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
     }
     if (names.count >= kNamesOnStack) names.more.emplace_back();
     RequestedName& entry = names[names.count++];
+    std::memset(entry.bytes, 0, kNameWidth);  // padded for sameNameBytes
     if (napi_get_value_string_utf8(env, name, entry.bytes, sizeof entry.bytes,
                                    &entry.length) != napi_ok) {
       Napi::Error::New(env).ThrowAsJavaScriptException();
@@ -65,40 +67,86 @@ bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
   return true;
 }
 
-// One element of a frame copy whose bounds the caller has checked.
-Napi::Value elementValue(Napi::Env env, int32_t type, const BlockView& frame,
-                         int64_t at) {
-  switch (type) {
-    case 0: {
-      signed char byte = 0;
-      load(frame, at, byte);
-      return Napi::Number::New(env, byte);
-    }
-    case 1: {
-      unsigned char byte = 0;
-      load(frame, at, byte);
-      return Napi::Boolean::New(env, byte != 0);
-    }
-    case 2: {
-      int32_t integer = 0;
-      load(frame, at, integer);
-      return Napi::Number::New(env, integer);
-    }
-    case 3: {  // masks of flags: all 32 bits, unsigned
-      uint32_t bits = 0;
-      load(frame, at, bits);
-      return Napi::Number::New(env, bits);
-    }
-    case 4: {
-      float single = 0;
-      load(frame, at, single);
-      return Napi::Number::New(env, single);
-    }
-    default: {
-      double value = 0;
-      load(frame, at, value);
-      return Napi::Number::New(env, value);
-    }
+// A failing call follows the module's failure rule: its error becomes the
+// pending exception and the walk goes on, as node-addon-api would.
+inline void check(napi_env env, napi_status status) {
+  if (status != napi_ok) Napi::Error::New(env).ThrowAsJavaScriptException();
+}
+
+inline napi_value numberValue(napi_env env, double number) {
+  napi_value value = nullptr;
+  check(env, napi_create_double(env, number, &value));
+  return value;
+}
+
+inline napi_value nullValue(napi_env env) {
+  napi_value value = nullptr;
+  check(env, napi_get_null(env, &value));
+  return value;
+}
+
+// The conversions, one per type. Char gives the signed byte as a number
+// and BitField its 32 bits unsigned, since those are masks of flags.
+struct CharValue {
+  using Raw = signed char;
+  static napi_value make(napi_env env, Raw raw) { return numberValue(env, raw); }
+};
+struct BoolValue {
+  using Raw = unsigned char;
+  static napi_value make(napi_env env, Raw raw) {
+    napi_value value = nullptr;
+    check(env, napi_get_boolean(env, raw != 0, &value));
+    return value;
+  }
+};
+template <class T>
+struct NumberValue {
+  using Raw = T;
+  static napi_value make(napi_env env, Raw raw) { return numberValue(env, raw); }
+};
+
+// A variable's value from a frame copy that holds all its elements (the
+// caller checked its end), the loop made once per type: a result of 300
+// variables converts some thousands of elements.
+template <class Convert>
+napi_value typedValue(napi_env env, const FrameVariable& variable,
+                      const BlockView& frame) {
+  using Raw = typename Convert::Raw;
+  Raw raw{};
+  if (variable.count == 1) {
+    load(frame, variable.dataOffset, raw);
+    return Convert::make(env, raw);
+  }
+  napi_value array = nullptr;
+  check(env, napi_create_array_with_length(env, variable.count, &array));
+  for (int32_t i = 0; i < variable.count; ++i) {
+    load(frame, variable.dataOffset + static_cast<int64_t>(sizeof raw) * i, raw);
+    check(env, napi_set_element(env, array, static_cast<uint32_t>(i),
+                                Convert::make(env, raw)));
+  }
+  return array;
+}
+
+napi_value nullsValue(napi_env env, int32_t count) {
+  if (count == 1) return nullValue(env);
+  napi_value array = nullptr;
+  check(env, napi_create_array_with_length(env, count, &array));
+  for (int32_t i = 0; i < count; ++i)
+    check(env, napi_set_element(env, array, static_cast<uint32_t>(i),
+                                nullValue(env)));
+  return array;
+}
+
+napi_value variableValue(napi_env env, const FrameVariable& variable,
+                         const BlockView& frame) {
+  switch (variable.type) {
+    case 0: return typedValue<CharValue>(env, variable, frame);
+    case 1: return typedValue<BoolValue>(env, variable, frame);
+    case 2: return typedValue<NumberValue<int32_t>>(env, variable, frame);
+    case 3: return typedValue<NumberValue<uint32_t>>(env, variable, frame);
+    case 4: return typedValue<NumberValue<float>>(env, variable, frame);
+    case 5: return typedValue<NumberValue<double>>(env, variable, frame);
+    default: return nullsValue(env, variable.count);
   }
 }
 
@@ -116,30 +164,15 @@ int64_t elementsGiven(const FrameVariable& variable, const BlockView& frame) {
   }
 }
 
-Napi::Value variableValue(Napi::Env env, const FrameVariable& variable,
-                          const BlockView& frame) {
-  bool nulls = variable.kind == FrameVariable::Kind::Nulls;
-  if (variable.count == 1)
-    return nulls ? env.Null()
-                 : elementValue(env, variable.type, frame, variable.dataOffset);
-  Napi::Array array = Napi::Array::New(env, variable.count);
-  int64_t width = static_cast<int64_t>(elementWidth(variable.type));
-  for (int32_t i = 0; i < variable.count; ++i)
-    array.Set(static_cast<uint32_t>(i),
-              nulls ? env.Null()
-                    : elementValue(env, variable.type, frame,
-                                   variable.dataOffset + width * i));
-  return array;
-}
-
 // Sets the variable on `values` unless it is left out or would take the
 // result past its element limit.
-void addValue(Napi::Env env, Napi::Object values, const FrameVariable& variable,
+void addValue(napi_env env, napi_value values, const FrameVariable& variable,
               const BlockView& frame, int64_t& elements) {
   int64_t given = elementsGiven(variable, frame);
   if (given == 0 || elements + given > kMaxResultElementCount) return;
   elements += given;
-  values.Set(variable.name, variableValue(env, variable, frame));
+  check(env, napi_set_named_property(env, values, variable.name,
+                                     variableValue(env, variable, frame)));
 }
 
 Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
@@ -150,28 +183,120 @@ Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
   return result;
 }
 
-// The ordinals of the requested names in the current layout, each record
-// compared with the live table first; a record that changed makes the
-// table be parsed again and the names resolved anew.
-void resolveNames(FrameLayout& layout, const BlockView& view, NameList& names,
-                  std::vector<size_t>& ordinals) {
-  for (int pass = 0; pass < 3; ++pass) {
-    ordinals.clear();
-    bool reparsed = false;
-    for (size_t i = 0; i < names.count && !reparsed; ++i) {
-      RequestedName& name = names[i];
-      size_t ordinal = 0;
-      if (name.length > kNameWidth ||
-          !findFrameVariable(layout, std::string_view(name.bytes, name.length),
-                             ordinal)) {
-        ordinals.push_back(SIZE_MAX);
-        continue;
-      }
-      reparsed = !verifyRecord(layout, view, ordinal);
-      ordinals.push_back(ordinal);
-    }
-    if (!reparsed) return;
+// Both are zero-padded to kNameWidth bytes, so four words compare them.
+inline bool sameNameBytes(const char* a, const char* b) {
+  uint64_t difference = 0;
+  for (size_t at = 0; at < kNameWidth; at += sizeof(uint64_t)) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + at, sizeof x);
+    std::memcpy(&y, b + at, sizeof y);
+    difference |= x ^ y;
   }
+  return difference == 0;
+}
+
+bool sameNamesAsLastCall(const FrameLayout& layout, NameList& names) {
+  if (layout.lastNamesLayoutId != layout.layoutId ||
+      layout.lastNames.size() != names.count)
+    return false;
+  for (size_t i = 0; i < names.count; ++i) {
+    const FrameLayout::ResolvedName& last = layout.lastNames[i];
+    RequestedName& name = names[i];
+    if (name.length > kNameWidth) {  // never in a table, whatever its bytes
+      if (last.length != kNameWidth + 1) return false;
+      name.ordinal = SIZE_MAX;
+      continue;
+    }
+    if (last.length != name.length || !sameNameBytes(last.bytes, name.bytes))
+      return false;
+    name.ordinal = last.ordinal;
+  }
+  return true;
+}
+
+void lookUpNames(FrameLayout& layout, NameList& names) {
+  layout.lastNames.resize(names.count);
+  layout.lastNamesLayoutId = layout.layoutId;
+  for (size_t i = 0; i < names.count; ++i) {
+    RequestedName& name = names[i];
+    FrameLayout::ResolvedName& last = layout.lastNames[i];
+    size_t ordinal = SIZE_MAX;
+    if (name.length > kNameWidth ||
+        !findFrameVariable(layout, std::string_view(name.bytes, name.length),
+                           ordinal))
+      ordinal = SIZE_MAX;
+    name.ordinal = ordinal;
+    // A name too long for any table is kept as that alone.
+    bool tooLong = name.length > kNameWidth;
+    last.length = static_cast<uint8_t>(tooLong ? kNameWidth + 1 : name.length);
+    if (!tooLong) std::memcpy(last.bytes, name.bytes, kNameWidth);
+    last.ordinal = ordinal;
+  }
+}
+
+// The ordinals of the requested names in the current layout: those of the
+// last call when it asked for the same names under the same layout.
+void resolveNames(FrameLayout& layout, NameList& names) {
+  if (!sameNamesAsLastCall(layout, names)) lookUpNames(layout, names);
+}
+
+// readFrame's result, { tick, length, layoutId }. An object given three
+// properties through Node-API costs about 900 ns here (each property goes
+// through the runtime's slow path), four times the copy of a 10 KB frame;
+// a JavaScript function returning an object literal makes the same object
+// in a fraction of that. It is made once per environment, on first use;
+// where code cannot be made from text, the properties are set one by one.
+napi_value frameResultMaker(napi_env env) {
+  thread_local napi_env madeFor = nullptr;
+  thread_local napi_ref maker = nullptr;
+  thread_local bool unavailable = false;
+  if (madeFor != env) {
+    madeFor = env;
+    maker = nullptr;
+    unavailable = false;
+  }
+  napi_value function = nullptr;
+  if (maker != nullptr && napi_get_reference_value(env, maker, &function) ==
+                              napi_ok && function != nullptr)
+    return function;
+  if (unavailable) return nullptr;
+  constexpr char kSource[] =
+      "(function frameResult(tick, length, layoutId) {"
+      " return { tick, length, layoutId }; })";
+  napi_value source = nullptr;
+  if (napi_create_string_utf8(env, kSource, sizeof kSource - 1, &source) !=
+          napi_ok ||
+      napi_run_script(env, source, &function) != napi_ok ||
+      napi_create_reference(env, function, 1, &maker) != napi_ok) {
+    bool pending = false;
+    napi_value ignored = nullptr;
+    if (napi_is_exception_pending(env, &pending) == napi_ok && pending)
+      napi_get_and_clear_last_exception(env, &ignored);
+    unavailable = true;
+    return nullptr;
+  }
+  return function;
+}
+
+Napi::Value frameResult(Napi::Env env, int32_t tick, int32_t length,
+                        double layoutId) {
+  napi_value values[] = {Napi::Number::New(env, tick),
+                         Napi::Number::New(env, length),
+                         Napi::Number::New(env, layoutId)};
+  napi_value maker = frameResultMaker(env);
+  napi_value result = nullptr;
+  if (maker != nullptr) {
+    napi_status status = napi_call_function(env, env.Undefined(), maker, 3,
+                                            values, &result);
+    NAPI_THROW_IF_FAILED(env, status, Napi::Value());
+    return Napi::Value(env, result);
+  }
+  Napi::Object object = Napi::Object::New(env);
+  object.Set("tick", values[0]);
+  object.Set("length", values[1]);
+  object.Set("layoutId", values[2]);
+  return object;
 }
 
 }  // namespace
@@ -189,10 +314,9 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
   const BlockView& view = telemetryMapping.view;
   FrameLayout& layout = telemetryMapping.frameLayout;
 
-  std::vector<size_t> ordinals;
   if (selected) {
     refreshLayout(layout, view, kRecordsVerifiedPerCall);
-    resolveNames(layout, view, names, ordinals);
+    resolveNames(layout, names);
   } else {
     refreshLayout(layout, view, INT32_MAX);  // every record it reads
   }
@@ -207,9 +331,9 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
     outcome = copyNewestFrame(
         view, layout, frame.size(),
         [&](const unsigned char* live, int32_t length) {
-          for (size_t ordinal : ordinals) {
-            if (ordinal == SIZE_MAX) continue;
-            const FrameVariable& variable = layout.variables[ordinal];
+          for (size_t i = 0; i < names.count; ++i) {
+            if (names[i].ordinal == SIZE_MAX) continue;
+            const FrameVariable& variable = layout.variables[names[i].ordinal];
             if (variable.kind == FrameVariable::Kind::Values &&
                 variable.end <= length)
               std::memcpy(frame.data() + variable.dataOffset,
@@ -233,9 +357,10 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
   BlockView copy{frame.data(), static_cast<size_t>(choice.length)};
   int64_t elements = 0;
   if (selected) {
-    for (size_t ordinal : ordinals)
-      if (ordinal != SIZE_MAX)
-        addValue(env, values, layout.variables[ordinal], copy, elements);
+    for (size_t i = 0; i < names.count; ++i)
+      if (names[i].ordinal != SIZE_MAX)
+        addValue(env, values, layout.variables[names[i].ordinal], copy,
+                 elements);
   } else {
     for (const FrameVariable& variable : layout.variables)
       if (variable.firstOfName) addValue(env, values, variable, copy, elements);
@@ -254,20 +379,24 @@ Napi::Value readFrame(const Napi::CallbackInfo& info) {
       type != napi_uint8_array)
     return throwTypeError(env, "readFrame: the target must be a Uint8Array");
 
-  OperationLock lock(env);
-  if (!lock.held()) return Napi::Value();
-  if (!ensureMapped()) return env.Null();
-  const BlockView& view = telemetryMapping.view;
-  FrameLayout& layout = telemetryMapping.frameLayout;
-  refreshLayout(layout, view, kRecordsVerifiedPerCall);
-
   FrameChoice choice;
-  FrameCopyOutcome outcome = copyNewestFrame(
-      view, layout, capacity,
-      [&](const unsigned char* live, int32_t length) {
-        if (length > 0) std::memcpy(target, live, length);
-      },
-      choice);
+  FrameCopyOutcome outcome;
+  double layoutId = 0;
+  {
+    OperationLock lock(env);
+    if (!lock.held()) return Napi::Value();
+    if (!ensureMapped()) return env.Null();
+    const BlockView& view = telemetryMapping.view;
+    FrameLayout& layout = telemetryMapping.frameLayout;
+    refreshLayout(layout, view, kRecordsVerifiedPerCall);
+    outcome = copyNewestFrame(
+        view, layout, capacity,
+        [&](const unsigned char* live, int32_t length) {
+          if (length > 0) std::memcpy(target, live, length);
+        },
+        choice);
+    layoutId = layout.layoutId;
+  }
   if (outcome == FrameCopyOutcome::TooSmall) {
     std::string message = "readFrame: the target needs at least " +
                           std::to_string(choice.length) + " bytes";
@@ -277,12 +406,8 @@ Napi::Value readFrame(const Napi::CallbackInfo& info) {
     return Napi::Value();
   }
   if (outcome != FrameCopyOutcome::Copied) return env.Null();
-
-  Napi::Object result = Napi::Object::New(env);
-  result.Set("tick", Napi::Number::New(env, choice.tick));
-  result.Set("length", Napi::Number::New(env, choice.length));
-  result.Set("layoutId", Napi::Number::New(env, layout.layoutId));
-  return result;
+  // Made after the lock is released: the maker is JavaScript.
+  return frameResult(env, choice.tick, choice.length, layoutId);
 }
 
 Napi::Value getLayout(const Napi::CallbackInfo& info) {

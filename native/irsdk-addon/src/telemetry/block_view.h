@@ -1,6 +1,7 @@
 // Bounds-aware access to the shared block. Every read of the block goes
-// through load() or textField(): nothing outside the mapped view is ever
-// touched, whatever offsets or counts the block's fields hold.
+// through load(), textField(), copyTextField() or byteRegion(): nothing
+// outside the mapped view is ever touched, whatever offsets or counts the
+// block's fields hold.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +48,23 @@ inline bool textField(const BlockView& view, int64_t offset, size_t width,
       zero ? static_cast<size_t>(static_cast<const char*>(zero) - start)
            : width;
   out = std::string_view(start, length);
+  return true;
+}
+
+// The text of a fixed-width field as textField gives it, taken from a copy:
+// the field's `width` bytes are copied into `copy` (at least `width` bytes)
+// first and the zero byte is looked for there. A string is made from the
+// copy, never from the view: the runtime reads UTF-8 input twice, and bytes
+// the simulator rewrites between the two passes would corrupt its heap.
+inline bool copyTextField(const BlockView& view, int64_t offset, size_t width,
+                          char* copy, std::string_view& out) {
+  if (!contains(view, offset, width)) return false;
+  std::memcpy(copy, view.base + offset, width);
+  const void* zero = std::memchr(copy, 0, width);
+  size_t length =
+      zero ? static_cast<size_t>(static_cast<const char*>(zero) - copy)
+           : width;
+  out = std::string_view(copy, length);
   return true;
 }
 

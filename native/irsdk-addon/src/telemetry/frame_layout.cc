@@ -133,17 +133,6 @@ void parseTable(FrameLayout& layout, const BlockView& view,
   layout.verifyCursor = 0;
 }
 
-bool recordUnchanged(const FrameLayout& layout, const BlockView& view,
-                     size_t ordinal) {
-  std::string_view bytes;
-  return byteRegion(view,
-                    variableHeaderOffset(layout.tableOffset,
-                                         static_cast<int64_t>(ordinal)),
-                    kComparedRecordBytes, bytes) &&
-         std::memcmp(bytes.data(), layout.variables[ordinal].recordBytes,
-                     kComparedRecordBytes) == 0;
-}
-
 }  // namespace
 
 void refreshLayout(FrameLayout& layout, const BlockView& view,
@@ -167,14 +156,6 @@ void refreshLayout(FrameLayout& layout, const BlockView& view,
     if (++ordinal == size) ordinal = 0;
   }
   layout.verifyCursor = ordinal;
-}
-
-bool verifyRecord(FrameLayout& layout, const BlockView& view, size_t ordinal) {
-  if (ordinal < layout.variables.size() &&
-      recordUnchanged(layout, view, ordinal))
-    return true;
-  parseTable(layout, view, readLayoutHeader(view));
-  return false;
 }
 
 bool findFrameVariable(const FrameLayout& layout, std::string_view name,

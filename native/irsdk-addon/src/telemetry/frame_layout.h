@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "block_view.h"
@@ -17,9 +19,10 @@ namespace irsdk {
 // dataOffset, count, four unread bytes and the name field.
 constexpr size_t kComparedRecordBytes = offsetof(VariableHeader, description);
 
-// Records compared with the live table by each readFrame and
-// getTelemetry(names) call, in turn from where the last call stopped.
-constexpr int32_t kRecordsVerifiedPerCall = 32;
+// Records compared with the live table by each call of readFrame and
+// getTelemetry(names), in turn from where the last call stopped;
+// getTelemetry() and getLayout compare all of them.
+constexpr int32_t kRecordsVerifiedPerCall = 16;
 
 struct FrameVariable {
   enum class Kind : uint8_t {
@@ -60,6 +63,16 @@ struct FrameLayout {
   size_t verifyCursor = 0;
   // getTelemetry's private copy of a frame, kept for the next call.
   std::vector<unsigned char> frame;
+  // The names the last getTelemetry(names) asked for, with their ordinals
+  // in the layout of that id: a caller asks for the same names frame after
+  // frame, and comparing them costs less than looking them up.
+  struct ResolvedName {
+    uint8_t length = 0;
+    char bytes[kNameWidth] = {};
+    size_t ordinal = SIZE_MAX;  // SIZE_MAX: not in the table
+  };
+  std::vector<ResolvedName> lastNames;
+  double lastNamesLayoutId = 0;
 };
 
 // Brings `layout` up to date with the live table: parses it again when a
@@ -70,9 +83,30 @@ struct FrameLayout {
 void refreshLayout(FrameLayout& layout, const BlockView& view,
                    int32_t recordsToVerify);
 
-// Compares record `ordinal` with its private copy and parses the table
-// again when they differ. False when the table was parsed again.
-bool verifyRecord(FrameLayout& layout, const BlockView& view, size_t ordinal);
+// True when record `ordinal` of the live table still holds the bytes it was
+// parsed from. Word by word: a call of memcmp would cost more than the
+// comparison, which the frame readers make many times per call.
+inline bool recordUnchanged(const FrameLayout& layout, const BlockView& view,
+                            size_t ordinal) {
+  static_assert(kComparedRecordBytes % sizeof(uint64_t) == 0);
+  std::string_view bytes;
+  if (ordinal >= layout.variables.size() ||
+      !byteRegion(view,
+                  variableHeaderOffset(layout.tableOffset,
+                                       static_cast<int64_t>(ordinal)),
+                  kComparedRecordBytes, bytes))
+    return false;
+  const unsigned char* kept = layout.variables[ordinal].recordBytes;
+  uint64_t difference = 0;
+  for (size_t at = 0; at < kComparedRecordBytes; at += sizeof(uint64_t)) {
+    uint64_t live;
+    uint64_t copy;
+    std::memcpy(&live, bytes.data() + at, sizeof live);
+    std::memcpy(&copy, kept + at, sizeof copy);
+    difference |= live ^ copy;
+  }
+  return difference == 0;
+}
 
 // The ordinal of the first record named exactly `name`.
 bool findFrameVariable(const FrameLayout& layout, std::string_view name,

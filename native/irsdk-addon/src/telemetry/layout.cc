@@ -2,18 +2,6 @@
 
 namespace irsdk {
 
-std::string_view typeName(int32_t code) {
-  switch (code) {
-    case 0: return "char";
-    case 1: return "bool";
-    case 2: return "int";
-    case 3: return "bitField";
-    case 4: return "float";
-    case 5: return "double";
-    default: return "unknown";
-  }
-}
-
 bool loadHeaderField(const BlockView& view, size_t fieldOffset, int32_t& out) {
   return load(view, static_cast<int64_t>(fieldOffset), out);
 }
@@ -24,21 +12,19 @@ bool isConnected(const BlockView& view) {
          (status & 1) != 0;
 }
 
-static int64_t descriptorOffset(int32_t index) {
-  return static_cast<int64_t>(sizeof(TelemetryHeader)) +
-         static_cast<int64_t>(sizeof(BufferDescriptor)) * index;
-}
-
 int32_t selectLatestBuffer(const BlockView& view) {
   int32_t bufferCount = 0;
   if (!loadHeaderField(view, offsetof(TelemetryHeader, bufferCount),
                        bufferCount))
     return 0;
+  // A block asking for more descriptors than any simulator writes would
+  // make every read scan them all; the ones past the limit are not read.
+  if (bufferCount > kMaxBufferCount) bufferCount = kMaxBufferCount;
   int32_t best = -1;
   int32_t latest = 0;
   for (int32_t i = 0; i < bufferCount; ++i) {
     int32_t tickCount = 0;
-    if (!load(view, descriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
+    if (!load(view, bufferDescriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
               tickCount))
       break;  // the rest of the descriptors lie outside the view too
     if (tickCount > best) {
@@ -47,6 +33,12 @@ int32_t selectLatestBuffer(const BlockView& view) {
     }
   }
   return latest;
+}
+
+int32_t liveVariableCount(const BlockView& view) {
+  int32_t count = 0;
+  loadHeaderField(view, offsetof(TelemetryHeader, variableCount), count);
+  return count;
 }
 
 bool variableTableStart(const BlockView& view, int64_t& tableOffset) {
@@ -58,10 +50,11 @@ bool variableTableStart(const BlockView& view, int64_t& tableOffset) {
   return true;
 }
 
-bool valueOffset(const BlockView& view, int64_t recordOffset, int64_t& out) {
+bool valueOffset(const BlockView& view, int32_t buffer, int64_t recordOffset,
+                 int64_t& out) {
   int32_t bufferStart = 0;
   int32_t variableOffset = 0;
-  int64_t descriptor = descriptorOffset(selectLatestBuffer(view));
+  int64_t descriptor = bufferDescriptorOffset(buffer);
   if (!load(view, descriptor + offsetof(BufferDescriptor, dataOffset),
             bufferStart) ||
       !load(view, recordOffset + offsetof(VariableHeader, dataOffset),
@@ -81,6 +74,19 @@ bool sessionInfoRegion(const BlockView& view, std::string_view& out) {
                        offset))
     return false;
   return byteRegion(view, offset, length, out);
+}
+
+void copySessionInfo(const BlockView& view, std::vector<char>& copy,
+                     std::string_view& out) {
+  std::string_view region;
+  if (!sessionInfoRegion(view, region)) {
+    out = {};
+    return;
+  }
+  // assign() keeps the capacity of earlier texts: no allocation once the
+  // copy has held a text of this size.
+  copy.assign(region.begin(), region.end());
+  out = std::string_view(copy.data(), copy.size());
 }
 
 }  // namespace irsdk

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "block_view.h"
 
@@ -66,6 +67,7 @@ constexpr int64_t kMaxResultElementCount = 1 << 20;
 constexpr size_t kNameWidth = 32;
 constexpr size_t kDescriptionWidth = 64;
 constexpr size_t kUnitWidth = 32;
+constexpr size_t kWidestTextField = kDescriptionWidth;
 
 struct VariableHeader {
   int32_t type;
@@ -92,24 +94,42 @@ enum class VariableType : int32_t {
   Double = 5,
 };
 
+// The type codes with their names (as the catalogue publishes them) and the
+// width of one element, indexed by code.
+struct VariableTypeInfo {
+  VariableType type;
+  std::string_view name;
+  size_t width;
+};
+constexpr VariableTypeInfo kVariableTypes[] = {
+    {VariableType::Char, "char", 1},   {VariableType::Bool, "bool", 1},
+    {VariableType::Int, "int", 4},     {VariableType::BitField, "bitField", 4},
+    {VariableType::Float, "float", 4}, {VariableType::Double, "double", 8},
+};
+constexpr std::string_view kUnknownTypeName = "unknown";
+constexpr size_t kVariableTypeCount =
+    sizeof kVariableTypes / sizeof kVariableTypes[0];
+static_assert([] {
+  for (size_t code = 0; code < kVariableTypeCount; ++code)
+    if (static_cast<size_t>(kVariableTypes[code].type) != code) return false;
+  return true;
+}(), "kVariableTypes is indexed by code");
+
 // Codes are tested as unsigned 32-bit values, so negative codes are unknown.
 inline bool isVariableType(int32_t code) {
-  return static_cast<uint32_t>(code) <= 5;
+  return static_cast<uint32_t>(code) < kVariableTypeCount;
 }
 
 // Element width in bytes of a type code; 0 for an unknown code. Inline: the
 // array walk asks for it before every element.
 inline size_t elementWidth(int32_t code) {
-  switch (code) {
-    case 0: case 1: return 1;
-    case 2: case 3: case 4: return 4;
-    case 5: return 8;
-    default: return 0;
-  }
+  return isVariableType(code) ? kVariableTypes[code].width : 0;
 }
 
-// "char" ... "double", or "unknown" for a code outside 0 to 5.
-std::string_view typeName(int32_t code);
+// "char" ... "double", or "unknown" for a code outside the table.
+inline std::string_view typeName(int32_t code) {
+  return isVariableType(code) ? kVariableTypes[code].name : kUnknownTypeName;
+}
 
 // A 32-bit header field; false when the header does not reach it.
 bool loadHeaderField(const BlockView& view, size_t fieldOffset, int32_t& out);
@@ -124,9 +144,14 @@ inline int64_t bufferDescriptorOffset(int32_t index) {
 bool isConnected(const BlockView& view);
 
 // Index of the descriptor with the strictly greatest tick count among the
-// first `bufferCount`; 0 when none is greater than -1. Descriptors that lie
-// outside the view end the scan.
+// first `bufferCount`, at most kMaxBufferCount of them; 0 when none is
+// greater than -1. Descriptors that lie outside the view end the scan.
 int32_t selectLatestBuffer(const BlockView& view);
+
+// The header's variableCount as the block holds it now; 0 when the header
+// does not reach the field. Walks of the table read it again after every
+// record and stop at kMaxVariableCount records whatever it says.
+int32_t liveVariableCount(const BlockView& view);
 
 // Offset of variable record `ordinal` for a table that starts at
 // `tableOffset` (both from the view base).
@@ -138,11 +163,19 @@ inline int64_t variableHeaderOffset(int64_t tableOffset, int64_t ordinal) {
 bool variableTableStart(const BlockView& view, int64_t& tableOffset);
 
 // Offset of element 0 of the variable whose record is at `recordOffset`,
-// in the newest data buffer. False when a field it needs is out of view.
-bool valueOffset(const BlockView& view, int64_t recordOffset, int64_t& out);
+// in data buffer `buffer` (as selectLatestBuffer chose it): the buffer's
+// dataOffset, then the variable's. False when either is out of view.
+bool valueOffset(const BlockView& view, int32_t buffer, int64_t recordOffset,
+                 int64_t& out);
 
 // The session-information region, taken whole. False when there is no text
 // or the region does not lie wholly inside the view.
 bool sessionInfoRegion(const BlockView& view, std::string_view& out);
+
+// The session text copied out of the view into `copy` (reused from call to
+// call), for a string to be made from: see copyTextField for why. `out`
+// views the copy; empty when there is no text.
+void copySessionInfo(const BlockView& view, std::vector<char>& copy,
+                     std::string_view& out);
 
 }  // namespace irsdk

@@ -20,16 +20,11 @@ Napi::Value readArray(Napi::Env env, std::string_view name) {
   ArrayPlan plan;
   if (!planArray(name, plan)) return env.Null();
   const BlockView& view = telemetryMapping.view;
-  Napi::Array array =
-      Napi::Array::New(env, elementsInView(view, plan, plan.length));
+  Napi::Array array = Napi::Array::New(env, arrayLength(view, plan));
   if (array.IsEmpty()) return array;  // the exception is pending already
-  // The count and type are read again before every element: the simulator
-  // may change the record while we walk it.
-  for (int32_t i = 0; i < liveElementCount(view, plan); ++i) {
-    ArrayElement element;
-    if (!readArrayElement(view, plan, i, element)) break;
-    array.Set(static_cast<uint32_t>(i), elementValue(env, element));
-  }
+  walkArrayElements(view, plan, [&](int32_t index, const ArrayElement& element) {
+    array.Set(static_cast<uint32_t>(index), elementValue(env, element));
+  });
   return array;
 }
 

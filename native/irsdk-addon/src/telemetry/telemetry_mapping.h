@@ -3,9 +3,11 @@
 #pragma once
 
 #include <mutex>
+#include <vector>
 
 #include "block_view.h"
 #include "frame_layout.h"
+#include "layout.h"
 #include "platform.h"
 #include "variable_index.h"
 
@@ -17,7 +19,15 @@ struct TelemetryMapping {
   BlockView view;  // view.base is non-null exactly while attached
   VariableIndex index;
   FrameLayout frameLayout;  // the table as the whole-frame readers use it
-  std::mutex mappingLock;  // guards every member and every read of the block
+  // Private copies of texts, made before a string is made from them; reused
+  // from call to call under mappingLock, so a fixed-width field costs no
+  // allocation and the session text none once the copy has held its size.
+  char fieldCopy[kWidestTextField] = {};
+  std::vector<char> sessionCopy;
+  // Guards every member and every read of the block. Timed, so that a
+  // thread waiting for it can notice that its environment is being torn
+  // down (operation_lock.cc).
+  std::timed_mutex mappingLock;
 };
 
 // The instance, made detached by static initialisation.

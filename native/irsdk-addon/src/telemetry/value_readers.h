@@ -13,11 +13,11 @@ namespace irsdk {
 
 // Element 0 of the variable as a double. False, leaving `value` untouched,
 // when the block is not attached, the name is unknown, the type code is
-// outside 0 to 5 or the element lies outside the view.
+// outside the table or the element lies outside the view.
 bool readScalar(std::string_view name, double& value);
 
 // One array element, converted by its type code but not yet a JavaScript
-// value, so that the element walk can be exercised without a runtime.
+// value, so that the element walk runs without a runtime too.
 struct ArrayElement {
   enum class Kind { Null, Boolean, Number } kind = Kind::Null;
   double number = 0;  // Number: the value; Boolean: 1 or 0
@@ -31,8 +31,10 @@ struct ArrayPlan {
 };
 
 // Attaches if needed and locates the variable's record and values. False
-// when it is not attached, the name is unknown, its count is 1 or less, or a
-// field it needs lies outside the view.
+// when it is not attached, the name is unknown, its count is 1 or less or
+// above kMaxElementCount, or a field it needs lies outside the view. A
+// count above the limit is no array at all, as the frame decoder leaves
+// such a variable out: a cut array would pass for the whole of it.
 bool planArray(std::string_view name, ArrayPlan& plan);
 
 // The functions below run once per array element and are defined here, so
@@ -42,36 +44,38 @@ bool planArray(std::string_view name, ArrayPlan& plan);
 // are out of view. Char and unknown codes give null and read no byte.
 inline bool convertElement(const BlockView& view, int32_t type, int64_t offset,
                            ArrayElement& element) {
-  switch (type) {
-    case 1: {
+  switch (isVariableType(type) ? static_cast<VariableType>(type)
+                               : VariableType::Char) {
+    case VariableType::Bool: {
       unsigned char byte;
       if (!load(view, offset, byte)) return false;
       element = {ArrayElement::Kind::Boolean, byte != 0 ? 1.0 : 0.0};
       return true;
     }
-    case 2:
-    case 3: {
+    case VariableType::Int:
+    case VariableType::BitField: {
       int32_t integer;
       if (!load(view, offset, integer)) return false;
       element = {ArrayElement::Kind::Number, static_cast<double>(integer)};
       return true;
     }
-    case 4: {
+    case VariableType::Float: {
       float single;
       if (!load(view, offset, single)) return false;
       element = {ArrayElement::Kind::Number, static_cast<double>(single)};
       return true;
     }
-    case 5: {
+    case VariableType::Double: {
       double value;
       if (!load(view, offset, value)) return false;
       element = {ArrayElement::Kind::Number, value};
       return true;
     }
-    default:  // Char and unknown codes: null, no byte read
-      element = {ArrayElement::Kind::Null, 0};
-      return contains(view, offset, 1);
+    case VariableType::Char:  // and unknown codes: null, no byte read
+      break;
   }
+  element = {ArrayElement::Kind::Null, 0};
+  return contains(view, offset, 1);
 }
 
 // The record's count as the block holds it now; 0 when out of view.
@@ -95,10 +99,25 @@ inline bool readArrayElement(const BlockView& view, const ArrayPlan& plan,
   return convertElement(view, type, plan.valueOffset + step * index, element);
 }
 
-// The number of elements of the record's current type that lie inside the
-// view from element 0, capped at `count`: a hostile count never makes an
-// array larger than the view can back.
-int32_t elementsInView(const BlockView& view, const ArrayPlan& plan,
-                       int32_t count);
+// The length to make the array with: the planned count, cut to the elements
+// of the record's current type that lie inside the view from element 0, so
+// a hostile count never makes an array larger than the view can back.
+int32_t arrayLength(const BlockView& view, const ArrayPlan& plan);
+
+// readArray's element walk, the one the add-on runs: the count and the type
+// are read afresh before every element (the simulator may change the record
+// meanwhile), all elements come from the buffer of the plan, and the walk
+// ends at an element outside the view or at kMaxElementCount elements.
+// `store(index, element)` makes and stores each value.
+template <class Store>
+void walkArrayElements(const BlockView& view, const ArrayPlan& plan,
+                       Store&& store) {
+  for (int32_t i = 0; i < kMaxElementCount && i < liveElementCount(view, plan);
+       ++i) {
+    ArrayElement element;
+    if (!readArrayElement(view, plan, i, element)) break;
+    store(i, element);
+  }
+}
 
 }  // namespace irsdk

@@ -4,12 +4,6 @@
 
 namespace irsdk {
 
-static int32_t liveVariableCount(const BlockView& view) {
-  int32_t count = 0;
-  loadHeaderField(view, offsetof(TelemetryHeader, variableCount), count);
-  return count;
-}
-
 void refreshIndex(VariableIndex& index, const BlockView& view) {
   if (view.base == nullptr) return;
   int32_t count = liveVariableCount(view);
@@ -19,16 +13,21 @@ void refreshIndex(VariableIndex& index, const BlockView& view) {
   int64_t tableOffset = 0;
   bool haveTable = variableTableStart(view, tableOffset);
   count = liveVariableCount(view);
-  // Room up front for a table of ordinary size; a larger one grows the map as
-  // its records are read, so a hostile count reserves nothing it lacks.
-  constexpr int32_t kReservedUpFront = 65536;
-  if (haveTable && count > 0)
-    index.ordinalByName.reserve(
-        count < kReservedUpFront ? count : kReservedUpFront);
+  // Room up front for the records that the count, the limit and the view
+  // all allow: an empty map is rebuilt on every read, so a hostile count over
+  // a table outside the view must not make each read reserve the limit.
+  int64_t fitting = 0;
+  if (haveTable && tableOffset >= 0 &&
+      static_cast<uint64_t>(tableOffset) < view.size)
+    fitting = static_cast<int64_t>(view.size - tableOffset) /
+              static_cast<int64_t>(sizeof(VariableHeader));
+  int64_t reserved = count < kMaxVariableCount ? count : kMaxVariableCount;
+  if (fitting < reserved) reserved = fitting;
+  if (reserved > 0) index.ordinalByName.reserve(static_cast<size_t>(reserved));
   // The simulator may change the count while we build, so it is read again
   // after every record: a growing table extends the build, a shrinking one
-  // ends it. A record outside the view ends it too.
-  for (int32_t i = 0; haveTable && i < count; ++i) {
+  // ends it. A record outside the view ends it too, and so does the limit.
+  for (int32_t i = 0; haveTable && i < count && i < kMaxVariableCount; ++i) {
     std::string_view name;
     if (!textField(view,
                    variableHeaderOffset(tableOffset, i) +
@@ -36,6 +35,8 @@ void refreshIndex(VariableIndex& index, const BlockView& view) {
                    kNameWidth, name))
       break;
     // The first record of a name keeps it; later duplicates are unreachable.
+    // The key is copied into the table (insert), so a name rewritten while
+    // it is read is at worst a wrong key, never a fault.
     index.ordinalByName.insert(name, i);
     count = liveVariableCount(view);
   }

@@ -11,7 +11,7 @@
 namespace irsdk::testing {
 
 struct TestVariable {
-  int32_t type = 4;
+  int32_t type = 4;  // a code of kVariableTypes, or any other
   int32_t count = 1;
   std::string name;
   std::string description;
@@ -47,6 +47,10 @@ void putText(TestBlock& block, int64_t offset, const std::string& text,
 
 void setTickCount(TestBlock& block, int buffer, int32_t tickCount);
 void setVariableCount(TestBlock& block, int32_t count);
+// A 32-bit header field, by its offset (offsetof(TelemetryHeader, ...)).
+void setHeaderField(TestBlock& block, size_t field, int32_t value);
+// A 32-bit field of record `ordinal` (offsetof(VariableHeader, ...)).
+void setRecordField(TestBlock& block, int ordinal, size_t field, int32_t value);
 int64_t recordOffset(const TestBlock& block, int ordinal);
 // Offset of element `element` of variable `ordinal` in buffer `buffer`.
 int64_t elementOffset(const TestBlock& block, int buffer, int ordinal,

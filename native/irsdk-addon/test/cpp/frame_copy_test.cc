@@ -178,17 +178,6 @@ TEST(FrameLayout, ReparsingAnEqualTableKeepsTheId) {
   EXPECT_EQ(layout.layoutId, id);
 }
 
-TEST(FrameLayout, VerifyingOneRecordSeesItsChange) {
-  TestBlock block = makeBlock(numberedFloats(200));
-  FrameLayout layout = parsed(block);
-  double id = layout.layoutId;
-  EXPECT_TRUE(verifyRecord(layout, viewOf(block), 150));
-  putInt32(block, recordOffset(block, 150) + offsetof(VariableHeader, count), 3);
-  EXPECT_FALSE(verifyRecord(layout, viewOf(block), 150));
-  EXPECT_NE(layout.layoutId, id);
-  EXPECT_EQ(layout.variables[150].count, 3);
-}
-
 TEST(FrameLayout, RecordsEndWhereTheViewEnds) {
   TestBlock block = makeBlock(numberedFloats(4));
   putInt32(block, offsetof(TelemetryHeader, variableCount),

@@ -73,7 +73,7 @@ TEST(Layout, SelectLatestBufferTakesTheStrictlyGreatestTick) {
     auto block = makeBlock({}, static_cast<int>(c.ticks.size()));
     for (size_t i = 0; i < c.ticks.size(); ++i)
       testing::setTickCount(block, static_cast<int>(i), c.ticks[i]);
-    putInt32(block, 32, c.bufferCount);
+    testing::setHeaderField(block, offsetof(TelemetryHeader, bufferCount), c.bufferCount);
     EXPECT_EQ(selectLatestBuffer(viewOf(block)), c.newest)
         << "bufferCount " << c.bufferCount;
   }
@@ -82,12 +82,24 @@ TEST(Layout, SelectLatestBufferTakesTheStrictlyGreatestTick) {
 TEST(Layout, DescriptorsPastTheViewEndTheScan) {
   auto block = makeBlock({}, 2);
   testing::setTickCount(block, 1, 50);
-  putInt32(block, 32, 1000000000);
+  testing::setHeaderField(block, offsetof(TelemetryHeader, bufferCount), 1000000000);
   // Only the two real descriptors and whatever bytes follow them are read;
   // the scan must end at the view, not run a billion steps past it.
-  BlockView view{block.bytes.data(), 48 + 16 * 2};
+  BlockView view{block.bytes.data(), static_cast<size_t>(bufferDescriptorOffset(2))};
   EXPECT_EQ(selectLatestBuffer(view), 1);
   EXPECT_EQ(selectLatestBuffer(BlockView{block.bytes.data(), 20}), 0);
+}
+
+TEST(Layout, SelectLatestBufferScansAtMostTheLimit) {
+  // Descriptors beyond kMaxBufferCount are never read, whatever they hold.
+  auto block = makeBlock({}, kMaxBufferCount + 8);
+  for (int i = 0; i < kMaxBufferCount + 8; ++i) testing::setTickCount(block, i, 1);
+  testing::setTickCount(block, kMaxBufferCount - 1, 50);
+  testing::setTickCount(block, kMaxBufferCount, 90);
+  EXPECT_EQ(selectLatestBuffer(viewOf(block)), kMaxBufferCount - 1);
+  testing::setHeaderField(block, offsetof(TelemetryHeader, bufferCount),
+                          std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(selectLatestBuffer(viewOf(block)), kMaxBufferCount - 1);
 }
 
 TEST(Layout, TypeNamesAndWidths) {
@@ -117,12 +129,12 @@ TEST(Layout, ConnectedIsBitZeroOfByteFourOnly) {
                {0, 0xff, false}, {0xff, 0, true}};
   for (const Case& c : cases) {
     auto block = makeBlock({});
-    putByte(block, 4, c.status);
-    putByte(block, 5, c.following);
+    putByte(block, offsetof(TelemetryHeader, status), c.status);
+    putByte(block, offsetof(TelemetryHeader, status) + 1, c.following);
     EXPECT_EQ(isConnected(viewOf(block)), c.connected) << int(c.status);
   }
   auto block = makeBlock({});
-  EXPECT_FALSE(isConnected(BlockView{block.bytes.data(), 4}));
+  EXPECT_FALSE(isConnected(BlockView{block.bytes.data(), offsetof(TelemetryHeader, status)}));
 }
 
 TEST(Layout, ValueOffsetUsesTheNewestBufferAndSignedOffsets) {
@@ -130,15 +142,17 @@ TEST(Layout, ValueOffsetUsesTheNewestBufferAndSignedOffsets) {
   testing::setTickCount(block, 2, 10);
   BlockView view = viewOf(block);
   int64_t offset = 0;
-  ASSERT_TRUE(valueOffset(view, testing::recordOffset(block, 1), offset));
+  ASSERT_TRUE(valueOffset(view, selectLatestBuffer(view), testing::recordOffset(block, 1), offset));
   EXPECT_EQ(offset, testing::elementOffset(block, 2, 1));
 
   // A negative variable offset counts back from the buffer's start.
-  putInt32(block, testing::recordOffset(block, 1) + 4, -16);
-  ASSERT_TRUE(valueOffset(view, testing::recordOffset(block, 1), offset));
+  testing::setRecordField(block, 1, offsetof(VariableHeader, dataOffset), -16);
+  ASSERT_TRUE(valueOffset(view, 2, testing::recordOffset(block, 1), offset));
   EXPECT_EQ(offset, block.bufferOffsets[2] - 16);
 
-  EXPECT_FALSE(valueOffset(view, static_cast<int64_t>(block.bytes.size()), offset));
+  EXPECT_FALSE(valueOffset(view, 2, static_cast<int64_t>(block.bytes.size()), offset));
+  // A descriptor outside the view has no buffer start.
+  EXPECT_FALSE(valueOffset(view, 1 << 28, testing::recordOffset(block, 1), offset));
 }
 
 TEST(Layout, SessionRegionIsTakenWholeOrNotAtAll) {
@@ -159,8 +173,8 @@ TEST(Layout, SessionRegionIsTakenWholeOrNotAtAll) {
                 {std::numeric_limits<int32_t>::max(),
                  std::numeric_limits<int32_t>::max()}};
   for (const Case& c : absent) {
-    putInt32(block, 16, c.length);
-    putInt32(block, 20, c.offset);
+    testing::setHeaderField(block, offsetof(TelemetryHeader, sessionInfoLength), c.length);
+    testing::setHeaderField(block, offsetof(TelemetryHeader, sessionInfoOffset), c.offset);
     EXPECT_FALSE(sessionInfoRegion(viewOf(block), region))
         << c.length << " at " << c.offset;
   }

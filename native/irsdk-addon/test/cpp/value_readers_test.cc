@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#if defined(__linux__)
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "block_builder.h"
 #include "fake_platform.h"
@@ -40,10 +47,8 @@ class ReaderTest : public ::testing::Test {
     ArrayPlan plan;
     if (!planArray(name, plan)) return "absent";
     const BlockView& view = telemetryMapping.view;
-    std::string out = std::to_string(elementsInView(view, plan, plan.length)) + ":";
-    for (int32_t i = 0; i < liveElementCount(view, plan); ++i) {
-      ArrayElement element;
-      if (!readArrayElement(view, plan, i, element)) break;
+    std::string out = std::to_string(arrayLength(view, plan)) + ":";
+    walkArrayElements(view, plan, [&](int32_t, const ArrayElement& element) {
       char text[32];
       switch (element.kind) {
         case ArrayElement::Kind::Null: out += " n"; break;
@@ -53,7 +58,7 @@ class ReaderTest : public ::testing::Test {
           out += text;
           break;
       }
-    }
+    });
     return out;
   }
 };
@@ -194,22 +199,57 @@ TEST_F(ReaderTest, ArraysNeedMoreThanOneElement) {
 }
 
 TEST_F(ReaderTest, ArrayElementsStayInsideTheView) {
-  auto block = testing::makeBlock({{5, 4, "Near"}, {2, 1000000000, "Huge"}},
+  auto block = testing::makeBlock({{5, 4, "Near"}, {2, kMaxElementCount, "Huge"}},
                                   1, "", 48);
   publish(block);
   const int64_t end = static_cast<int64_t>(block.bytes.size());
   // "Near" starts 16 bytes before the end: two of its four doubles fit.
-  putInt32(block, recordOffset(block, 0) + 4,
-           static_cast<int32_t>(end - 16 - block.bufferOffsets[0]));
+  testing::setRecordField(block, 0, offsetof(VariableHeader, dataOffset),
+                          static_cast<int32_t>(end - 16 - block.bufferOffsets[0]));
   EXPECT_EQ(walk("Near"), "2: 0 0");
-  // A count of a billion yields only the elements that lie in the view.
-  putInt32(block, recordOffset(block, 1) + 4, 0);
+  // The largest count allowed yields only the elements that lie in the view.
+  testing::setRecordField(block, 1, offsetof(VariableHeader, dataOffset), 0);
   EXPECT_EQ(walk("Huge"), "12: 0 0 0 0 0 0 0 0 0 0 0 0");
   // Values outside the view altogether: no scalar, an empty array.
-  putInt32(block, recordOffset(block, 1) + 4, -100000);
+  testing::setRecordField(block, 1, offsetof(VariableHeader, dataOffset), -100000);
   double value = 7;
   EXPECT_FALSE(readScalar("Huge", value));
   EXPECT_EQ(walk("Huge"), "0:");
+}
+
+TEST_F(ReaderTest, ArraysAboveTheElementLimitAreAbsent) {
+  // A buffer wide enough for every element, so only the limit decides.
+  auto block = testing::makeBlock({{1, kMaxElementCount, "AtLimit"},
+                                   {1, 2, "Above"},
+                                   {1, 2, "Max"}},
+                                  1, "", kMaxElementCount + 16);
+  testing::setRecordField(block, 1, offsetof(VariableHeader, count),
+                          kMaxElementCount + 1);
+  testing::setRecordField(block, 2, offsetof(VariableHeader, count),
+                          std::numeric_limits<int32_t>::max());
+  publish(block);
+  ArrayPlan plan;
+  ASSERT_TRUE(planArray("AtLimit", plan));
+  EXPECT_EQ(arrayLength(telemetryMapping.view, plan), kMaxElementCount);
+  EXPECT_EQ(walk("Above"), "absent");
+  EXPECT_EQ(walk("Max"), "absent");
+  // Its scalar is still element 0: the count plays no part there.
+  double value = 5;
+  EXPECT_TRUE(readScalar("Max", value));
+  EXPECT_EQ(value, 0);
+}
+
+TEST_F(ReaderTest, ACountRaisedPastTheLimitDuringTheWalkStopsAtIt) {
+  auto block = testing::makeBlock({{1, 2, "Growing"}}, 1, "", kMaxElementCount + 16);
+  publish(block);
+  ArrayPlan plan;
+  ASSERT_TRUE(planArray("Growing", plan));
+  testing::setRecordField(block, 0, offsetof(VariableHeader, count),
+                          std::numeric_limits<int32_t>::max());
+  int32_t stored = 0;
+  walkArrayElements(telemetryMapping.view, plan,
+                    [&](int32_t, const ArrayElement&) { ++stored; });
+  EXPECT_EQ(stored, kMaxElementCount);
 }
 
 TEST_F(ReaderTest, ArrayWalkRereadsTypeAndCount) {
@@ -221,14 +261,81 @@ TEST_F(ReaderTest, ArrayWalkRereadsTypeAndCount) {
   const BlockView& view = telemetryMapping.view;
   // The count shrinks after the plan: the walk ends early. The type changes:
   // the next element is converted by the new type at its own width.
-  putInt32(block, recordOffset(block, 0) + 8, 2);
+  testing::setRecordField(block, 0, offsetof(VariableHeader, count), 2);
   EXPECT_EQ(liveElementCount(view, plan), 2);
-  putInt32(block, recordOffset(block, 0), 0);
+  testing::setRecordField(block, 0, offsetof(VariableHeader, type), 0);
   ArrayElement element;
   ASSERT_TRUE(readArrayElement(view, plan, 1, element));
   EXPECT_EQ(element.kind, ArrayElement::Kind::Null);
   EXPECT_EQ(plan.length, 4);
 }
+
+#if defined(__linux__)
+// readScalar's order: the newest buffer, the table's start, the type, then
+// the buffer's and the variable's offsets. The variable's record sits on a
+// page that is unreadable until the type is read; the fault handler then
+// plays a writer that makes buffer 2 the newest and points descriptor 1 at
+// buffer 3's data. A read that chose its buffer before the record (1) and
+// takes the buffer's offset after the type (now buffer 3's) gives buffer
+// 3's value; one that chose after the type would give buffer 2's.
+namespace order {
+unsigned char* pages = nullptr;
+size_t pageSize = 0;
+testing::TestBlock* block = nullptr;
+void onFault(int) {
+  mprotect(pages + pageSize, pageSize, PROT_READ | PROT_WRITE);
+  auto put = [](int64_t offset, int32_t value) {
+    std::memcpy(pages + offset, &value, sizeof value);
+  };
+  put(bufferDescriptorOffset(2) + offsetof(BufferDescriptor, tickCount), 100);
+  put(bufferDescriptorOffset(1) + offsetof(BufferDescriptor, dataOffset),
+      block->bufferOffsets[3]);
+}
+}  // namespace order
+
+TEST_F(ReaderTest, ScalarChoosesTheBufferBeforeTheRecordAndOffsetsAfterTheType) {
+  using namespace order;
+  pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  // Four buffers after the first page; the one record right after them, on
+  // the second page with nothing else there.
+  auto layout = testing::makeBlock({{2, 1, "Gear"}}, 4, "", 16);
+  void* mapped = mmap(nullptr, 2 * pageSize, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  pages = static_cast<unsigned char*>(mapped);
+  std::memcpy(pages, layout.bytes.data(), layout.bytes.size());
+  block = &layout;
+  auto put = [](int64_t offset, int32_t value) {
+    std::memcpy(pages + offset, &value, sizeof value);
+  };
+  int64_t record = static_cast<int64_t>(pageSize);
+  std::memcpy(pages + record, layout.bytes.data() + testing::recordOffset(layout, 0),
+              sizeof(VariableHeader));
+  put(offsetof(TelemetryHeader, variableTableOffset), static_cast<int32_t>(record));
+  for (int buffer = 0; buffer < 4; ++buffer) {
+    testing::setTickCount(layout, buffer, buffer == 1 ? 10 : 1);
+    put(bufferDescriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),
+        buffer == 1 ? 10 : 1);
+    put(layout.bufferOffsets[buffer], 100 + buffer);  // Gear in each buffer
+  }
+  fakePlatform.block = BlockView{pages, 2 * pageSize};
+  releaseMapping();
+
+  double value = 0;
+  ASSERT_TRUE(readScalar("Gear", value));  // builds the index: names read
+  EXPECT_EQ(value, 101);
+  ASSERT_EQ(mprotect(pages + pageSize, pageSize, PROT_NONE), 0);
+  struct sigaction action = {}, previous = {};
+  action.sa_handler = onFault;
+  sigaction(SIGSEGV, &action, &previous);
+  bool found = readScalar("Gear", value);
+  sigaction(SIGSEGV, &previous, nullptr);
+  releaseMapping();
+  munmap(mapped, 2 * pageSize);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(value, 103);
+}
+#endif
 
 }  // namespace
 }  // namespace irsdk

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <limits>
 
 #include "block_builder.h"
+#include "telemetry/layout.h"
 #include "telemetry/variable_index.h"
 
 namespace irsdk {
@@ -37,9 +39,9 @@ TEST(VariableIndex, KeysAreExactBytes) {
   auto block = makeBlock({{4, 1, "Speed"}, {2, 1, "Gear"}, {2, 1, ""},
                           {2, 1, ""}, {2, 1, std::string(31, 'n')}});
   // "Gear", a zero byte and then other bytes: the key is the four bytes.
-  putText(block, recordOffset(block, 1) + 16, std::string("Gear\0junk", 9), 32);
+  putText(block, recordOffset(block, 1) + offsetof(VariableHeader, name), std::string("Gear\0junk", 9), kNameWidth);
   // A name that fills its field without a zero byte is cut at the width.
-  putText(block, recordOffset(block, 3) + 16, std::string(32, 'w'), 32);
+  putText(block, recordOffset(block, 3) + offsetof(VariableHeader, name), std::string(32, 'w'), kNameWidth);
   VariableIndex index;
   refreshIndex(index, viewOf(block));
   EXPECT_EQ(ordinalOf(index, "Gear"), 1);
@@ -55,7 +57,7 @@ TEST(VariableIndex, StaysAsBuiltWhileTheCountHolds) {
   auto block = makeBlock({{4, 1, "Speed"}, {4, 1, "RPM"}, {4, 1, "Lap"}});
   VariableIndex index;
   refreshIndex(index, viewOf(block));
-  putText(block, recordOffset(block, 0) + 16, "Throttle", 32);
+  putText(block, recordOffset(block, 0) + offsetof(VariableHeader, name), "Throttle", kNameWidth);
   refreshIndex(index, viewOf(block));
   EXPECT_EQ(ordinalOf(index, "Throttle"), -1);
   EXPECT_EQ(ordinalOf(index, "Speed"), 0);  // the old ordinal, kept
@@ -96,7 +98,7 @@ TEST(VariableIndex, AClearedIndexIsRebuiltWhateverTheCount) {
   refreshIndex(index, viewOf(block));
   clearIndex(index);
   EXPECT_EQ(index.builtForCount, -1);
-  putText(block, recordOffset(block, 0) + 16, "RPM", 32);
+  putText(block, recordOffset(block, 0) + offsetof(VariableHeader, name), "RPM", kNameWidth);
   refreshIndex(index, viewOf(block));
   EXPECT_EQ(ordinalOf(index, "RPM"), 0);
 }
@@ -118,7 +120,7 @@ unsigned char* pages = nullptr;
 size_t pageSize = 0;
 void onFault(int) {
   int32_t grown = 5;
-  std::memcpy(pages + 24, &grown, sizeof grown);
+  std::memcpy(pages + offsetof(TelemetryHeader, variableCount), &grown, sizeof grown);
   mprotect(pages + pageSize, pageSize, PROT_READ | PROT_WRITE);
 }
 }  // namespace growth
@@ -131,13 +133,16 @@ TEST(VariableIndex, FollowsACountThatGrowsDuringTheBuild) {
   ASSERT_NE(mapped, MAP_FAILED);
   pages = static_cast<unsigned char*>(mapped);
   // Record 0 ends just before the second page; records 1 to 4 follow it.
-  int32_t tableOffset = static_cast<int32_t>(pageSize) - 144;
+  int32_t tableOffset =
+      static_cast<int32_t>(pageSize) - static_cast<int32_t>(sizeof(VariableHeader));
   int32_t count = 3;
-  std::memcpy(pages + 24, &count, 4);
-  std::memcpy(pages + 28, &tableOffset, 4);
+  std::memcpy(pages + offsetof(TelemetryHeader, variableCount), &count, 4);
+  std::memcpy(pages + offsetof(TelemetryHeader, variableTableOffset), &tableOffset, 4);
   const char* names[] = {"A", "B", "C", "D", "E"};
   for (int i = 0; i < 5; ++i)
-    std::memcpy(pages + tableOffset + 144 * i + 16, names[i], 2);
+    std::memcpy(pages + variableHeaderOffset(tableOffset, i) +
+                    offsetof(VariableHeader, name),
+                names[i], 2);
   ASSERT_EQ(mprotect(pages + pageSize, pageSize, PROT_NONE), 0);
   struct sigaction action = {}, previous = {};
   action.sa_handler = onFault;
@@ -154,6 +159,35 @@ TEST(VariableIndex, FollowsACountThatGrowsDuringTheBuild) {
 }
 #endif
 
+TEST(VariableIndex, ReadsAtMostTheLimitOfRecords) {
+  std::vector<testing::TestVariable> variables(kMaxVariableCount + 2);
+  variables[kMaxVariableCount - 1].name = "Last";
+  variables[kMaxVariableCount].name = "Beyond";
+  auto block = makeBlock(variables);
+  VariableIndex index;
+  refreshIndex(index, viewOf(block));
+  EXPECT_EQ(ordinalOf(index, "Last"), kMaxVariableCount - 1);
+  EXPECT_EQ(ordinalOf(index, "Beyond"), -1);
+  // The count itself is kept: a change beyond the limit still rebuilds.
+  EXPECT_EQ(index.builtForCount, kMaxVariableCount + 2);
+}
+
+TEST(VariableIndex, ReservesOnlyWhatTheViewCanHold) {
+  // An empty map is rebuilt on every read; a huge count must not make each
+  // rebuild reserve room for the limit's worth of names.
+  auto block = makeBlock({{4, 1, "Speed"}, {4, 1, "RPM"}});
+  testing::setVariableCount(block, std::numeric_limits<int32_t>::max());
+  VariableIndex index;
+  refreshIndex(index, viewOf(block));
+  // About ten records fit in this view (the limit would be 131,072 slots).
+  EXPECT_LE(index.ordinalByName.slots.size(), 32u);
+  testing::setHeaderField(block, offsetof(TelemetryHeader, variableTableOffset),
+                          std::numeric_limits<int32_t>::max());
+  VariableIndex outside;
+  refreshIndex(outside, viewOf(block));
+  EXPECT_TRUE(outside.ordinalByName.slots.empty());
+}
+
 TEST(VariableIndex, RecordsOutsideTheViewEndTheBuild) {
   auto block = makeBlock({{4, 1, "Speed"}, {4, 1, "RPM"}});
   testing::setVariableCount(block, 1000000000);
@@ -163,7 +197,7 @@ TEST(VariableIndex, RecordsOutsideTheViewEndTheBuild) {
   EXPECT_EQ(ordinalOf(index, "RPM"), 1);
 
   // A table that starts outside the view yields no entries at all.
-  testing::putInt32(block, 28, -4096);
+  testing::setHeaderField(block, offsetof(TelemetryHeader, variableTableOffset), -4096);
   testing::setVariableCount(block, 2);
   refreshIndex(index, viewOf(block));
   EXPECT_TRUE(index.ordinalByName.empty());

@@ -3,7 +3,7 @@
 // the six functions must give for it, and the shape every result keeps
 // whatever the block holds.
 const assert = require('node:assert/strict');
-const { planBlock } = require('../../lib/block-layout');
+const { planBlock, TYPE_NAMES: KNOWN_TYPE_NAMES } = require('../../lib/block-layout');
 
 const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
 const SESSION_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp',
@@ -11,7 +11,7 @@ const SESSION_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirT
 const PER_CAR_ARRAYS = ['CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime',
   'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition'];
 const SNAPSHOT_NAMES = [...CAR_VALUES, ...SESSION_VALUES, ...PER_CAR_ARRAYS];
-const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double', 'unknown'];
+const TYPE_NAMES = [...KNOWN_TYPE_NAMES, 'unknown'];
 
 const BUFFERS = 4;
 const CARS = 64;

@@ -1,11 +1,15 @@
 'use strict';
 // Hostile blocks, one field (or the block itself) out of range per case.
 // `edit` damages the sound block before anything attaches; `raw` makes a
-// block of the given bytes instead; `change` acts on the published block
-// after the module has attached and read it soundly. `expect` checks what
-// the six functions gave beyond the shapes that every case checks.
+// block of the given bytes instead; `description` and `size` publish another
+// layout, or the sound one in a larger object (every byte written);
+// `change` acts on the published block after the module has attached and
+// read it soundly. `expect` checks what the six functions gave beyond the
+// shapes that every case checks.
 const assert = require('node:assert/strict');
-const { HEADER, recordOffset, valueOffset } = require('../../lib/block-layout');
+const {
+  HEADER, DESCRIPTOR, RECORD, RECORD_SIZE, LIMITS, recordOffset, valueOffset, descriptorOffset,
+} = require('../../lib/block-layout');
 const {
   CAR_VALUES, PER_CAR_ARRAYS, SESSION_TEXT, soundDescription, soundPlan, expectedData, expectedCatalogue,
   readAll, assertShapes,
@@ -22,12 +26,11 @@ const NEWEST = 1;  // by the fixture's tick counts
 // Edits of the sound block.
 const header = (field, value) => (bytes) => bytes.writeInt32LE(value, HEADER[field]);
 const descriptor = (index, field, value) => (bytes) =>
-  bytes.writeInt32LE(value, 48 + 16 * index + (field === 'tickCount' ? 0 : 4));
-const RECORD_FIELDS = { type: 0, dataOffset: 4, count: 8, name: 16, description: 48, unit: 112 };
+  bytes.writeInt32LE(value, descriptorOffset(index) + DESCRIPTOR[field]);
 const record = (name, field, value) => (bytes) =>
-  bytes.writeInt32LE(value, recordOffset(plan, ordinal(name)) + RECORD_FIELDS[field]);
+  bytes.writeInt32LE(value, recordOffset(plan, ordinal(name)) + RECORD[field]);
 const recordText = (name, field, text) => (bytes) =>
-  Buffer.from(text).copy(bytes, recordOffset(plan, ordinal(name)) + RECORD_FIELDS[field]);
+  Buffer.from(text).copy(bytes, recordOffset(plan, ordinal(name)) + RECORD[field]);
 
 // Expectations.
 const noValues = { Speed: null, Lap: null, RPM: null, Gear: null, FuelLevel: null };
@@ -47,7 +50,7 @@ const soundCatalogueAndSession = all(expectCatalogue(expectedCatalogue()), expec
 const nothingFound = all(expectValues(noValues), expectCatalogue([]));
 
 // Records that lie wholly in a block of `size` bytes from the table start.
-const recordsInView = (size) => Math.floor((size - plan.variableTableOffset) / 144);
+const recordsInView = (size) => Math.floor((size - plan.variableTableOffset) / RECORD_SIZE);
 
 const cases = [];
 const add = (name, definition) => cases.push({ name, ...definition });
@@ -68,7 +71,7 @@ for (const count of [0, -1, INT_MIN]) {
     expect: all(nothingFound, expectSession(SESSION_TEXT)),
   });
 }
-for (const offset of [-144, -1, INT_MIN, INT_MAX, plan.size - 100, plan.size]) {
+for (const offset of [-RECORD_SIZE, -1, INT_MIN, INT_MAX, plan.size - 100, plan.size]) {
   add(`variableTableOffset ${offset}`, {
     edit: header('variableTableOffset', offset),
     expect: all(nothingFound, expectSession(SESSION_TEXT)),
@@ -141,8 +144,8 @@ for (const offset of [INT_MIN, INT_MAX, -100000]) {
     expect: expectValues(soundExcept({ Speed: null, SessionTime: undefined, CarIdxPosition: [] })),
   });
 }
-for (const [name, count, width] of [['CarIdxPosition', 1e9, 4], ['CarIdxOnPitRoad', INT_MAX, 1]]) {
-  add(`${name} count ${count}`, {
+for (const [name, count, width] of [['CarIdxPosition', LIMITS.elementCount, 4], ['CarIdxOnPitRoad', LIMITS.elementCount, 1]]) {
+  add(`${name} count ${count} (the limit)`, {
     edit: record(name, 'count', count),
     expect: (r) => {
       const start = valueOffset(plan, NEWEST, ordinal(name));
@@ -152,6 +155,15 @@ for (const [name, count, width] of [['CarIdxPosition', 1e9, 4], ['CarIdxOnPitRoa
       assert.deepEqual(array.slice(0, 64), expectedData()[name]);
       assert.deepEqual(r.variables, catalogueWith(name, { count }));
     },
+  });
+}
+// Above the element limit a variable is no array at all, as the frame
+// decoder leaves it out; the catalogue still lists its count.
+for (const [name, count] of [['CarIdxPosition', 1e9], ['CarIdxOnPitRoad', INT_MAX], ['CarIdxLapCompleted', LIMITS.elementCount + 1]]) {
+  add(`${name} count ${count} (above the limit)`, {
+    edit: record(name, 'count', count),
+    expect: all(expectValues(soundExcept({ [name]: undefined })),
+      expectCatalogue(catalogueWith(name, { count }))),
   });
 }
 for (const count of [1, 0, -5, INT_MIN]) {
@@ -195,11 +207,12 @@ add('array record straddling the start of the block', {
   raw: {
     size: 4096,
     fill(bytes) {
-      bytes.writeInt32LE(100, 0);                  // record dataOffset (record at -4)
-      bytes.writeInt32LE(16, 4);                   // record count; status byte 16: not connected
-      bytes.write('CarIdxPosition\0', 12, 'latin1'); // record name, over the session fields
-      bytes[27] = 0;                               // variableCount 0x6e6f
-      bytes.writeInt32LE(-4, HEADER.variableTableOffset);
+      const at = -4;                               // the record starts 4 bytes before the block
+      bytes.writeInt32LE(100, at + RECORD.dataOffset);
+      bytes.writeInt32LE(16, at + RECORD.count);   // status byte 16: not connected
+      bytes.write('CarIdxPosition\0', at + RECORD.name, 'latin1'); // over the session fields
+      bytes[HEADER.variableCount + 3] = 0;         // variableCount 0x6e6f
+      bytes.writeInt32LE(at, HEADER.variableTableOffset);
       bytes.writeInt32LE(1, HEADER.bufferCount);
       descriptor(0, 'tickCount', 1)(bytes);
       descriptor(0, 'dataOffset', 200)(bytes);
@@ -210,6 +223,42 @@ add('array record straddling the start of the block', {
     assert.deepEqual(r.snapshot.data, { ...noValues, CarIdxPosition: [] });
     assert.deepEqual(r.variables, []);
   },
+});
+
+// Limits that only a large object can reach. The sound block fills the start
+// of the object; the rest is written with zeros, so the records beyond the
+// sound ones are empty (name '', count 0, type 'char').
+const LARGE = 256 * 1024 * 1024;
+const emptyRecord = { name: '', description: '', unit: '', count: 0, type: 'char' };
+add(`object of ${LARGE >> 20} MiB, array count INT_MAX`, {
+  size: LARGE,
+  edit: record('CarIdxOnPitRoad', 'count', INT_MAX),
+  expect: all(expectValues(soundExcept({ CarIdxOnPitRoad: undefined })), (r) => {
+    assert.equal(r.variables.length, plan.variables.length);
+  }),
+});
+add(`object of ${LARGE >> 20} MiB, variableCount INT_MAX`, {
+  size: LARGE,
+  edit: header('variableCount', INT_MAX),
+  expect: all(expectValues(expectedData()), expectSession(SESSION_TEXT), (r) => {
+    // The records in view run to over a million; the catalogue stops at the limit.
+    assert.ok(recordsInView(LARGE) > LIMITS.variableCount);
+    assert.equal(r.variables.length, LIMITS.variableCount);
+    assert.deepEqual(r.variables.slice(0, plan.variables.length), expectedCatalogue());
+    assert.deepEqual(r.variables.at(-1), emptyRecord);
+  }),
+});
+// Sixty-four descriptors, the sound four first and the rest zero; past them
+// lie the variable table's bytes, whose names read as huge tick counts. A
+// scan beyond the limit picks one of those and reads values from nowhere.
+add('bufferCount INT_MAX over sixty-four descriptors', {
+  description: () => ({
+    ...soundDescription(),
+    buffers: LIMITS.bufferCount,
+    tickCounts: [...soundDescription().tickCounts, ...Array(LIMITS.bufferCount - 4).fill(0)],
+  }),
+  edit: header('bufferCount', INT_MAX),
+  expect: all(expectValues(expectedData()), (r) => assert.equal(r.session, SESSION_TEXT)),
 });
 
 // Blocks too small for their own header, and an empty one.

@@ -11,7 +11,7 @@ const name = process.argv[2];
 const testCase = cases.find((c) => c.name === name);
 if (!testCase) throw new Error(`no hostile case named "${name}"`);
 
-const open = (description) => publish(description, { replace: true });
+const open = (description, size) => publish(description, { replace: true, size });
 
 // A block of exactly the given bytes, through the publisher add-on.
 function publishRaw({ size, fill }) {
@@ -25,7 +25,9 @@ let block;
 if (testCase.raw) {
   block = publishRaw(testCase.raw);
 } else {
-  block = open(soundDescription());
+  block = open(testCase.description ? testCase.description() : soundDescription(), testCase.size);
+  // Every byte written, as a publisher of this block does: no sparse pages.
+  if (testCase.size) block.bytes.fill(0, block.plan.size);
   if (testCase.edit) testCase.edit(block.bytes, block.plan);
 }
 if (testCase.change) {

@@ -5,6 +5,7 @@
 // text with another length. Runs for argv[2] milliseconds, prints "ready"
 // once the block exists and its tick count at the end.
 const { publish } = require('../../lib/publisher');
+const { HEADER, DESCRIPTOR, DESCRIPTOR_SIZE, descriptorOffset } = require('../../lib/block-layout');
 const { NAMES, TYPES, CARS, DROPPED, description, valueAt } = require('./live-block');
 
 const duration = Number(process.argv[2] ?? 5000);
@@ -18,8 +19,9 @@ const views = plan.bufferOffsets.map((bufferOffset) => plan.variables.map((v) =>
   const Type = ARRAY_TYPES[TYPES[v.name] ?? 'float'];
   return new Type(memory, bytes.byteOffset + bufferOffset + v.dataOffset, v.count);
 }));
-const ticks = new Int32Array(memory, bytes.byteOffset + 48, 4 * plan.bufferOffsets.length);
-const header = new Int32Array(memory, bytes.byteOffset, 12);
+const ticks = new Int32Array(memory, bytes.byteOffset + descriptorOffset(0), DESCRIPTOR_SIZE / 4 * plan.bufferOffsets.length);
+const header = new Int32Array(memory, bytes.byteOffset, descriptorOffset(0) / 4);
+const at = (field) => HEADER[field] / 4;  // a header field's index in `header`
 
 function writeTick(tick) {
   const buffer = tick % plan.bufferOffsets.length;
@@ -29,14 +31,14 @@ function writeTick(tick) {
         ? (tick + element) & 1 : valueAt(variable, element, tick);
     }
   });
-  ticks[4 * buffer] = tick;
+  ticks[(DESCRIPTOR_SIZE * buffer + DESCRIPTOR.tickCount) / 4] = tick;
 }
 
 function writeSession(tick) {
   const text = `session ${tick}\n${'lap: '.repeat(tick % 300)}\n`;
   block.bytes.fill(0, plan.sessionInfoOffset, plan.sessionInfoOffset + plan.sessionCapacity);
   block.bytes.write(text, plan.sessionInfoOffset, 'latin1');
-  header[4] = text.length;  // sessionInfoLength
+  header[at('sessionInfoLength')] = text.length;
 }
 
 for (let tick = 1; tick <= 4; tick++) writeTick(tick);
@@ -48,9 +50,9 @@ for (; Date.now() < end; ) {
     writeTick(tick);
     if (tick % 16 === 0) writeSession(tick);
   }
-  header[6] = NAMES.length - ((tick >> 6) & 1 ? DROPPED : 0);  // variableCount
+  header[at('variableCount')] = NAMES.length - ((tick >> 6) & 1 ? DROPPED : 0);
 }
-header[6] = NAMES.length;
+header[at('variableCount')] = NAMES.length;
 process.stdout.write(`${JSON.stringify({ ticks: tick })}\n`);
 // Keep the block until the test is done reading.
 process.stdin.resume();
