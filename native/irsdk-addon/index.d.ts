@@ -2,6 +2,8 @@
 // synchronous, takes no arguments and never throws for an absent simulator:
 // the absence is part of its result.
 
+import { EventEmitter } from 'node:events';
+
 /** The status while the block is attached and the simulator says it is connected. */
 export interface ConnectedStatus {
   available: true;
@@ -41,7 +43,7 @@ export type ArrayElement = number | boolean | null;
  * they cannot be read; session and weather values and per-car arrays are left
  * out. Properties appear in this order.
  */
-export interface SnapshotData {
+export interface AttachedSnapshotData {
   Speed: number | null;
   Lap: number | null;
   RPM: number | null;
@@ -63,11 +65,21 @@ export interface SnapshotData {
   CarIdxClassPosition?: ArrayElement[];
 }
 
+/** The snapshot's values without a block: an empty object. */
+export type DetachedSnapshotData = { [Name in keyof AttachedSnapshotData]?: undefined };
+
+/**
+ * `data.Speed` is `number | null | undefined`: undefined without a block, null
+ * when the variable cannot be read. `data.Speed !== undefined` narrows to the
+ * attached form, in which all five car values are present.
+ */
+export type SnapshotData = AttachedSnapshotData | DetachedSnapshotData;
+
 export interface Snapshot {
   /** Whole seconds of the system clock at the call, times 1000. */
   timestamp: number;
   /** The values; an empty object when no block is attached. */
-  data: SnapshotData | Record<string, never>;
+  data: SnapshotData;
 }
 
 export type VariableTypeName = 'char' | 'bool' | 'int' | 'bitField' | 'float' | 'double' | 'unknown';
@@ -201,14 +213,200 @@ export interface SessionMap {
 }
 
 /**
+ * Free text of the session: a name that is a plain decimal number (a team
+ * called 42) is read as a number, like every value.
+ */
+export type SessionText = string | number;
+/** A number written with its unit, such as "4.18 km" or "31.50 C": a string. */
+export type ValueWithUnit = string;
+
+// The sections and keys of the simulator's session text that dashboards use
+// most. A text holds what the simulator wrote: a section may be missing (the
+// qualifying results before qualifying), and keys not listed here are there
+// as SessionValue.
+
+export interface WeekendOptions extends SessionMap {
+  NumStarters: number;
+  StartingGrid: SessionText;
+  StandingStart: number;
+  Restarts: SessionText;
+  TimeOfDay: SessionText;
+  Date: SessionText;
+  IncidentLimit: number | string;
+  FastRepairsLimit: number | string;
+}
+
+export interface WeekendInfo extends SessionMap {
+  TrackName: SessionText;
+  TrackID: number;
+  TrackLength: ValueWithUnit;
+  TrackDisplayName: SessionText;
+  TrackDisplayShortName: SessionText;
+  TrackConfigName: SessionText;
+  TrackCity: SessionText;
+  TrackCountry: SessionText;
+  TrackNumTurns: number;
+  TrackPitSpeedLimit: ValueWithUnit;
+  TrackType: SessionText;
+  TrackSkies: SessionText;
+  TrackSurfaceTemp: ValueWithUnit;
+  TrackAirTemp: ValueWithUnit;
+  TrackWindVel: ValueWithUnit;
+  TrackWindDir: ValueWithUnit;
+  SeriesID: number;
+  SeasonID: number;
+  SessionID: number;
+  SubSessionID: number;
+  LeagueID: number;
+  Official: number;
+  RaceWeek: number;
+  EventType: SessionText;
+  Category: SessionText;
+  SimMode: SessionText;
+  TeamRacing: number;
+  NumCarClasses: number;
+  NumCarTypes: number;
+  WeekendOptions: WeekendOptions;
+  TelemetryOptions: SessionMap & { TelemetryDiskFile: SessionText };
+}
+
+/** One car's line of a session's results. Times are seconds, -1 for none. */
+export interface SessionResultPosition extends SessionMap {
+  Position: number;
+  ClassPosition: number;
+  CarIdx: number;
+  Lap: number;
+  Time: number;
+  FastestLap: number;
+  FastestTime: number;
+  LastTime: number;
+  LapsLed: number;
+  LapsComplete: number;
+  LapsDriven: number;
+  Incidents: number;
+  ReasonOutId: number;
+  ReasonOutStr: SessionText;
+}
+
+export interface Session extends SessionMap {
+  SessionNum: number;
+  /** A number of laps or "unlimited". */
+  SessionLaps: number | string;
+  /** Like "1800.0000 sec", or "unlimited". */
+  SessionTime: ValueWithUnit;
+  /** "Practice", "Lone Qualify", "Race", ... */
+  SessionType: SessionText;
+  SessionName: SessionText;
+  SessionTrackRubberState: SessionText;
+  /** The empty string while the session has no results. */
+  ResultsPositions: SessionResultPosition[] | '';
+  ResultsFastestLap: SessionMap[] | '';
+  ResultsNumCautionFlags: number;
+  ResultsNumLeadChanges: number;
+  ResultsLapsComplete: number;
+  ResultsOfficial: number;
+}
+
+export interface Camera extends SessionMap {
+  CameraNum: number;
+  CameraName: SessionText;
+}
+
+export interface CameraGroup extends SessionMap {
+  GroupNum: number;
+  GroupName: SessionText;
+  Cameras: Camera[];
+}
+
+export interface RadioFrequency extends SessionMap {
+  FrequencyNum: number;
+  FrequencyName: SessionText;
+}
+
+export interface Radio extends SessionMap {
+  RadioNum: number;
+  Frequencies: RadioFrequency[];
+}
+
+export interface Driver extends SessionMap {
+  CarIdx: number;
+  UserName: SessionText;
+  AbbrevName: SessionText;
+  Initials: SessionText;
+  UserID: number;
+  TeamID: number;
+  TeamName: SessionText;
+  /** Quoted in the text, so a string with its leading zeros: "007". */
+  CarNumber: string;
+  CarNumberRaw: number;
+  CarPath: SessionText;
+  CarClassID: number;
+  CarID: number;
+  CarIsPaceCar: number;
+  CarIsAI: number;
+  CarScreenName: SessionText;
+  CarScreenNameShort: SessionText;
+  CarClassShortName: SessionText;
+  CarClassRelSpeed: number;
+  /** Like "0xffda59". */
+  CarClassColor: string;
+  CarClassEstLapTime: number;
+  IRating: number;
+  LicLevel: number;
+  LicSubLevel: number;
+  /** Like "A 4.99". */
+  LicString: string;
+  LicColor: string;
+  IsSpectator: number;
+  ClubName: SessionText;
+  DivisionName: SessionText;
+  CurDriverIncidentCount: number;
+  TeamIncidentCount: number;
+}
+
+export interface DriverInfo extends SessionMap {
+  /** The player's car index. */
+  DriverCarIdx: number;
+  DriverUserID: number;
+  PaceCarIdx: number;
+  DriverCarIdleRPM: number;
+  DriverCarRedLine: number;
+  DriverCarFuelMaxLtr: number;
+  DriverCarMaxFuelPct: number;
+  DriverCarSLFirstRPM: number;
+  DriverCarSLShiftRPM: number;
+  DriverCarSLLastRPM: number;
+  DriverCarSLBlinkRPM: number;
+  DriverCarEstLapTime: number;
+  DriverSetupName: SessionText;
+  DriverIncidentCount: number;
+  Drivers: Driver[];
+}
+
+/** The parsed session text: its sections by name. */
+export interface SessionInfo {
+  [section: string]: SessionValue | undefined;
+  WeekendInfo?: WeekendInfo;
+  SessionInfo?: SessionMap & { Sessions: Session[] };
+  QualifyResultsInfo?: SessionMap & { Results: SessionMap[] };
+  CameraInfo?: SessionMap & { Groups: CameraGroup[] };
+  RadioInfo?: SessionMap & { SelectedRadioNum: number; Radios: Radio[] };
+  DriverInfo?: DriverInfo;
+  SplitTimeInfo?: SessionMap & { Sectors: Array<SessionMap & { SectorNum: number; SectorStartPct: number }> };
+  /** The player's setup, nested, its values with units. */
+  CarSetup?: SessionMap;
+}
+
+/**
  * Reads the session text into plain objects. Values are taken literally:
  * the text after ": " to the end of the line, trailing blanks trimmed; a
  * double-quoted value is the text inside the quotes; a plain decimal number
  * (no leading zero unless it is the only digit before the point) becomes a
- * number; everything else, `#` included, stays a string; an empty value is
- * "". Throws a SyntaxError with the `line` (from 1) of a text it cannot read.
+ * number; everything else, `#` and values with units included, stays a
+ * string; an empty value is "". Throws a SyntaxError with the `line` (from
+ * 1) of a text it cannot read, a text whose top level is a list included.
  */
-export function parseSessionInfo(text: string): SessionMap | SessionValue[];
+export function parseSessionInfo(text: string): SessionInfo;
 
 /** The error parseSessionInfo throws for a text it cannot read. */
 export interface SessionInfoSyntaxError extends SyntaxError {
@@ -239,16 +437,18 @@ export interface WatcherOptions {
 /** Why the watcher lost the simulator. */
 export type DisconnectReason = 'notConnected' | 'stale' | 'unavailable';
 
-export interface SessionUpdate {
+/** What every session update carries. */
+interface SessionUpdateBase {
   /** The text as the block holds it. */
   text: string;
-  /** The parsed text, or null when it does not parse. */
-  info: SessionMap | SessionValue[] | null;
-  /** Why the text did not parse, or null. */
-  error: SessionInfoSyntaxError | null;
   /** The block's session counter for this text, or null when the module has none. */
   version: number | null;
 }
+
+/** The session text, parsed or with the reason it did not parse. */
+export type SessionUpdate =
+  | (SessionUpdateBase & { info: SessionInfo; error: null })
+  | (SessionUpdateBase & { info: null; /** Why the text did not parse. */ error: SessionInfoSyntaxError });
 
 /** A frame's raw data buffer, for a recorder. */
 export interface FrameEvent {
@@ -276,16 +476,9 @@ export interface WatcherEvents {
 }
 
 /** A Node.js EventEmitter with these events. */
-export interface Watcher {
+export interface Watcher extends EventEmitter<WatcherEvents> {
   /** Whether the last event about the connection was `connected`. */
   readonly connected: boolean;
-  on<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
-  once<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
-  off<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
-  addListener<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
-  removeListener<E extends keyof WatcherEvents>(event: E, listener: (...args: WatcherEvents[E]) => void): this;
-  removeAllListeners(event?: keyof WatcherEvents): this;
-  listenerCount(event: keyof WatcherEvents): number;
   /** Ends the polling; no event follows. The module stays attached until stop(). */
   close(): void;
 }

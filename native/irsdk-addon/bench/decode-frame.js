@@ -9,7 +9,7 @@
 // Publishes a block: run it where no simulator or stand-in publishes one.
 
 const irsdk = require('..');
-const { publish } = require('../lib/publisher');
+const { publish } = require('../lib/sim/publisher');
 const { describeBlock } = require('./fixture');
 
 const SAMPLES = 31;

@@ -9,7 +9,7 @@ const { spawnSync } = require('node:child_process');
 const os = require('node:os');
 const path = require('node:path');
 
-const { publish } = require('../lib/publisher');
+const { publish } = require('../lib/sim/publisher');
 const { createFrameReader } = require('../lib/frame');
 const { describeBlock } = require('./fixture');
 const { compare } = require('./measure');

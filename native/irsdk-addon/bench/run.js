@@ -11,7 +11,7 @@ const { spawnSync } = require('node:child_process');
 const os = require('node:os');
 const path = require('node:path');
 
-const { publish } = require('../lib/publisher');
+const { publish } = require('../lib/sim/publisher');
 const { HEADER } = require('../lib/block-layout');
 const { describeBlock } = require('./fixture');
 const { compare } = require('./measure');

@@ -7,8 +7,8 @@ const { parseArgs } = require('node:util');
 const { openTelemetryFile, TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
 const { summarize } = require('../lib/ibt/summary');
 const { csvColumns, csvHeader, csvLine, lapRange } = require('../lib/ibt/csv');
-const { renderCatalogue } = require('../lib/watch/view');
-const { EXIT, UsageError, runCommand } = require('../lib/tools/cli');
+const { renderCatalogue } = require('../lib/cli/watch-view');
+const { EXIT, UsageError, runCommand } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt csv FILE --vars A,B,C [--laps N-M]

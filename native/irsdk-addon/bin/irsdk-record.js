@@ -11,7 +11,7 @@ const irsdk = require('..');
 const { createRecordingWriter } = require('../lib/recording');
 const { createWatcher } = require('../lib/watcher');
 const { recordTelemetryFile } = require('../lib/ibt/record');
-const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/tools/cli');
+const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-record --out FILE [--duration S]
        irsdk-record --ibt FILE.ibt [--duration S]

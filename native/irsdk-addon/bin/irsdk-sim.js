@@ -8,7 +8,7 @@ const { startReplay } = require('../lib/sim/replay');
 const { startIbtReplay } = require('../lib/sim/ibt-replay');
 const { TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
 const { RecordingError, RECORDING_ERRORS } = require('../lib/recording');
-const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/tools/cli');
+const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-sim [options]
        irsdk-sim --replay FILE [--loop] [--speed X]

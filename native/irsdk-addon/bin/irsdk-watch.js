@@ -5,10 +5,10 @@
 // the catalogue or the session text.
 
 const irsdk = require('..');
-const { renderView, renderCatalogue, driversOf } = require('../lib/watch/view');
-const { renderVariables, variableList } = require('../lib/watch/variables-view');
+const { renderView, renderCatalogue, driversOf, clip } = require('../lib/cli/watch-view');
+const { renderVariables, variableList } = require('../lib/cli/variables-view');
 const { createWatcher } = require('../lib/watcher');
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/tools/cli');
+const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-watch [options]
 
@@ -66,6 +66,16 @@ function options(argv) {
 
 const print = (text) => process.stdout.write(`${text}\n`);
 
+// Driver names by car index from a session text; none when it does not
+// parse.
+function driversIn(text) {
+  try {
+    return driversOf(irsdk.parseSessionInfo(text));
+  } catch {
+    return new Map();
+  }
+}
+
 function printOnce(settings) {
   const status = irsdk.getStatus();
   if (settings.mode === 'vars') {
@@ -81,7 +91,7 @@ function printOnce(settings) {
       : renderVariables({ state: stateText(status), tick: telemetry.tick, names, values: telemetry.values }).join('\n'));
   } else {
     const snapshot = irsdk.getSnapshot();
-    print(settings.json ? JSON.stringify(snapshot, null, 2) : renderView({ status, snapshot }).join('\n'));
+    print(settings.json ? JSON.stringify(snapshot, null, 2) : renderView({ status, snapshot, drivers: driversIn(irsdk.getSessionInfo()) }).join('\n'));
   }
   if (!status.available) {
     process.stderr.write(`irsdk-watch: ${status.message}\n`);
@@ -148,7 +158,7 @@ async function watch(settings, title, quit) {
       lines.push('', 'Ctrl-C to quit');
       // Lines cut to the width: a wrapped line would push the view down.
       const width = process.stdout.columns || 80;
-      process.stdout.write(`\x1b[H${lines.map((line) => `${line.slice(0, width)}\x1b[K`).join('\n')}\x1b[J`);
+      process.stdout.write(`\x1b[H${lines.map((line) => `${clip(line, width)}\x1b[K`).join('\n')}\x1b[J`);
     } else {
       print(`${lines.join('\n')}\n`);
     }

@@ -25,10 +25,7 @@ const MAX_BATCH_FRAMES = 10000;
 // gigabytes.
 const MAX_BATCH_BYTES = 64 * 1024 * 1024;
 
-const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
-const SCALAR_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp', 'TrackTemp', 'WindVel', 'WindDir', 'Skies'];
-const ARRAY_VALUES = ['CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime', 'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition'];
-const SNAPSHOT_NAMES = [...CAR_VALUES, ...SCALAR_VALUES, ...ARRAY_VALUES];
+const { CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('./snapshot-names');
 const TYPE_NAMES = [...BLOCK_TYPE_NAMES, 'unknown'];
 const TEXT_WIDTHS = { name: 32, description: 64, unit: 32 };
 // Bounds that keep a hostile file from asking for a block of any size or
@@ -174,11 +171,11 @@ function decodeData(file, line, data) {
       const value = decodeNumber(raw);
       if (value !== null && typeof value !== 'number') fail(file, line, `${name} is not a number or null`);
       out[name] = value;
-    } else if (SCALAR_VALUES.includes(name)) {
+    } else if (SESSION_VALUES.includes(name)) {
       const value = decodeNumber(raw);
       if (typeof value !== 'number') fail(file, line, `${name} is not a number`);
       out[name] = value;
-    } else if (ARRAY_VALUES.includes(name)) {
+    } else if (PER_CAR_ARRAYS.includes(name)) {
       if (!Array.isArray(raw)) fail(file, line, `${name} is not an array`);
       out[name] = raw.map((element) => {
         const value = decodeNumber(element);
@@ -518,6 +515,6 @@ async function scanRecording(file) {
 }
 
 module.exports = {
-  FORMAT, VERSION, SNAPSHOT_NAMES, RecordingError, RECORDING_ERRORS, MAX_LINE_BYTES, MAX_TIME_MS,
+  FORMAT, VERSION, RecordingError, RECORDING_ERRORS, MAX_LINE_BYTES, MAX_TIME_MS,
   createRecordingWriter, readRecording, scanRecording, encodeData, catalogueRecord,
 };

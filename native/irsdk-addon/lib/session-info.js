@@ -14,8 +14,9 @@
 //
 // A `key:` with nothing after it opens a nested map or list when deeper
 // lines (or `- ` items at the key's own indentation) follow, and is the
-// empty string otherwise. Any text that cannot be read throws a
-// SyntaxError whose `line` names the line (counted from 1).
+// empty string otherwise. The top level is a map of sections. Any text
+// that cannot be read throws a SyntaxError whose `line` names the line
+// (counted from 1).
 
 const NUMBER = /^-?(?:0|[1-9][0-9]*)(?:\.[0-9]+)?$/;
 // Real texts are a handful of levels deep; the limit keeps a hostile text
@@ -168,6 +169,8 @@ function parseSessionInfo(text) {
   if (lines.length === 0) return {};
   const root = block(lines[0].indent, 0);
   if (at < lines.length) throw syntaxError(lines[at].number, 'unexpected indentation');
+  // A session text is a map of sections; a list there is no session text.
+  if (Array.isArray(root)) throw syntaxError(lines[0].number, 'a list where the sections were expected');
   return root;
 }
 

@@ -68,6 +68,9 @@ trap 'rm -rf "$stage"' EXIT
 tarball=$(cd "$root" && npm pack --silent --pack-destination "$stage")
 tar -xzf "$stage/$tarball" -C "$stage"
 package=$stage/package
+# Its runtime dependencies, as a user's install brings them (no build:
+# the prebuilt binaries are there).
+(cd "$package" && npm install --omit=dev --ignore-scripts --no-audit --no-fund --silent)
 mkdir -p "$package/test"
 cp -r "$root/test/js" "$package/test/js"
 mkdir -p "$package/test/windows"

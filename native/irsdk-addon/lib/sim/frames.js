@@ -7,7 +7,7 @@
 const { planBlock, writeVariable, layoutOf } = require('../block-layout');
 const { createRace, stepRace } = require('./race');
 const { variableRecords, catalogueValues } = require('./catalogue');
-const { elementValue } = require('./live-block');
+const { elementValue } = require('./block-writer');
 
 // Returns { catalogue, next() }: the catalogue with its layout, as the
 // recorder keeps it, and a function that steps the race by 1/hz and

@@ -4,7 +4,7 @@
 // as they are into the rotating data buffers at the file's tick rate, so
 // every reader sees the recorded session as it was live.
 
-const { openLiveBlock } = require('./live-block');
+const { openLiveBlock } = require('./block-writer');
 const { TYPE_CODES } = require('../block-layout');
 const { openTelemetryFile, TelemetryFileError } = require('../ibt/reader');
 

@@ -277,4 +277,4 @@ function stepRace(race, dt) {
   updatePositions(race);
 }
 
-module.exports = { createRace, stepRace, STATE, GEAR_RATIOS, TANK_LITRES };
+module.exports = { createRace, stepRace, STATE, GEAR_RATIOS, TANK_LITRES, IDLE_RPM, SHIFT_UP_RPM };

@@ -5,8 +5,9 @@
 // they changed. The file is read through once first, so a damaged or
 // foreign one is refused before anything is published.
 
-const { scanRecording, readRecording, SNAPSHOT_NAMES } = require('../recording');
-const { openLiveBlock, BUFFERS } = require('./live-block');
+const { scanRecording, readRecording } = require('../recording');
+const { SNAPSHOT_NAMES } = require('../snapshot-names');
+const { openLiveBlock, BUFFERS } = require('./block-writer');
 const { TYPE_CODES, planBlock } = require('../block-layout');
 
 const UNKNOWN_TYPE = 6;

@@ -6,7 +6,7 @@
 const { createRace, stepRace } = require('./race');
 const { variableRecords, catalogueValues } = require('./catalogue');
 const { sessionText } = require('./session-text');
-const { openLiveBlock } = require('./live-block');
+const { openLiveBlock } = require('./block-writer');
 
 const SESSION_REWRITE_SECONDS = 5;
 const MIN_SESSION_CAPACITY = 512 * 1024;

@@ -5,10 +5,13 @@
 
 const TRACK = {
   name: 'lakeside_gp',
+  id: 412,
   displayName: 'Lakeside Motorpark',
+  shortName: 'Lakeside',
   config: 'Grand Prix',
   city: 'Lakeside',
   country: 'Neverland',
+  altitude: 214, // metres
   length: 4180, // metres
   pitEntry: 0.955, // lap fraction where the pit lane leaves the track
   pitBox: 0.006,

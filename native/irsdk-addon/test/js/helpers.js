@@ -5,7 +5,7 @@ const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 
 const irsdk = require('../../index.js');
-const publisher = require('../../lib/publisher.js');
+const publisher = require('../../lib/sim/publisher.js');
 
 const packageRoot = path.join(__dirname, '..', '..');
 
@@ -28,7 +28,7 @@ async function withBlock(description, body, options = {}) {
 function runIsolated(source, { timeout = 20000 } = {}) {
   const prelude =
     `const irsdk = require(${JSON.stringify(path.join(packageRoot, 'index.js'))});\n` +
-    `const publisher = require(${JSON.stringify(path.join(packageRoot, 'lib', 'publisher.js'))});\n`;
+    `const publisher = require(${JSON.stringify(path.join(packageRoot, 'lib', 'sim', 'publisher.js'))});\n`;
   const child = spawnSync(process.execPath, ['-e', prelude + source], {
     encoding: 'utf8',
     timeout,
@@ -41,13 +41,6 @@ function runIsolated(source, { timeout = 20000 } = {}) {
   return JSON.parse(lines[lines.length - 1]);
 }
 
-// The nineteen names a snapshot reads, in order.
-const SNAPSHOT_NAMES = [
-  'Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel',
-  'SessionTime', 'SessionLapsTotal', 'SessionState',
-  'AirTemp', 'TrackTemp', 'WindVel', 'WindDir', 'Skies',
-  'CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime',
-  'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition',
-];
+const { SNAPSHOT_NAMES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names.js');
 
-module.exports = { irsdk, publisher, withBlock, runIsolated, SNAPSHOT_NAMES, packageRoot };
+module.exports = { irsdk, publisher, withBlock, runIsolated, SNAPSHOT_NAMES, PER_CAR_ARRAYS, packageRoot };

@@ -10,7 +10,7 @@ const path = require('node:path');
 
 const { irsdk } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
-const { openLiveBlock } = require('../../lib/sim/live-block');
+const { openLiveBlock } = require('../../lib/sim/block-writer');
 const { layoutOf } = require('../../lib/block-layout');
 const { openTelemetryFile } = require('../../lib/ibt/reader');
 const { TRACK } = require('../../lib/sim/track');

@@ -14,7 +14,7 @@ const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT,
 const { createFrameEncoder } = require('../../lib/frame-codec');
 const { startReplay, tickGap } = require('../../lib/sim/replay');
 const { createStandInFrames } = require('../../lib/sim/frames');
-const { openLiveBlock } = require('../../lib/sim/live-block');
+const { openLiveBlock } = require('../../lib/sim/block-writer');
 
 const POSIX = process.platform !== 'win32';
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-recording-'));

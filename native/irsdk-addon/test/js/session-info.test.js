@@ -123,7 +123,6 @@ test('document markers, CRLF line ends, blank lines and the zero padding of the 
     ['\n\n---\n\nA: 1\n   \nB: x\n...\n\n', { A: 1, B: 'x' }],
     [`---\nA: 1\nB: x\n...\n${'\0'.repeat(500)}`, { A: 1, B: 'x' }],
     ['', {}], ['---\n...\n', {}], ['\0\0\0', {}],
-    ['- a\n- b\n', ['a', 'b']],
     ['  A: indented root\n  B: 2\n', { A: 'indented root', B: 2 }],
   ];
   for (const [text, expected] of cases) assert.deepEqual(parseSessionInfo(text), expected, JSON.stringify(text));
@@ -155,6 +154,8 @@ test('a text that cannot be read throws a SyntaxError naming the line', () => {
     ['A: 1\n...\nB: 2', 3, /after the end/],
     ['A: 1\n---\nB: 2', 2, /second document/],
     [`${'- '.repeat(2000)}x`, 1, /deeper/],
+    ['- a\n- b\n', 1, /a list where the sections were expected/],
+    ['\n---\n- A: 1\n  B: 2\n...\n', 3, /a list where/],
   ];
   for (const [text, line, reason] of cases) {
     assert.throws(() => parseSessionInfo(text), (error) => {

@@ -1,10 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { irsdk, publisher, withBlock, SNAPSHOT_NAMES } = require('./helpers');
+const { irsdk, publisher, withBlock, SNAPSHOT_NAMES, PER_CAR_ARRAYS } = require('./helpers');
 
 const CAR = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
-const PER_CAR = SNAPSHOT_NAMES.slice(13);
 
 // Every snapshot variable, present and readable, with the per-car arrays
 // of four elements.
@@ -16,7 +15,7 @@ function fullCatalogue() {
     CarIdxOnPitRoad: 'bool', CarIdxBestLapTime: 'float', CarIdxLastLapTime: 'float',
     CarIdxLapCompleted: 'int', CarIdxPosition: 'int', CarIdxClassPosition: 'int',
   };
-  return SNAPSHOT_NAMES.map((name, i) => PER_CAR.includes(name)
+  return SNAPSHOT_NAMES.map((name, i) => PER_CAR_ARRAYS.includes(name)
     ? { name, type: types[name], count: 4, value: name === 'CarIdxOnPitRoad' ? [0, 1, 2, 0] : [i, i + 1, i + 2, i + 3] }
     : { name, type: types[name], value: i + 0.5 });
 }

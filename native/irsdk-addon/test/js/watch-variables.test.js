@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 
 const { irsdk } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
-const { renderVariables } = require('../../lib/watch/variables-view');
+const { renderVariables } = require('../../lib/cli/variables-view');
 
 const POSIX = process.platform !== 'win32';
 

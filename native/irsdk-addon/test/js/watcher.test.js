@@ -12,7 +12,7 @@ const { setTimeout: sleep } = require('node:timers/promises');
 const irsdk = require('../..');
 const native = require('../../lib/load-binary').loadBinary('irsdk.node');
 const { createWatcher } = require('../../lib/watcher');
-const { startBlock } = require('./fixtures/live-block');
+const { startBlock } = require('./fixtures/stepped-block');
 
 const FRAME_MS = 1000 / 60;
 
@@ -243,7 +243,7 @@ for (const ending of endings) {
 }
 
 test('a block without SessionTime gives one snapshot, then goes stale and stays left', async () => {
-  const publisher = require('../../lib/publisher');
+  const publisher = require('../../lib/sim/publisher');
   const block = publisher.publish({ variables: [{ name: 'Speed', type: 'float', value: 3 }] },
     { replace: process.platform !== 'win32' });
   live = { remove: () => block.remove() };

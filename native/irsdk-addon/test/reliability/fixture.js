@@ -4,13 +4,7 @@
 // whatever the block holds.
 const assert = require('node:assert/strict');
 const { planBlock, TYPE_NAMES: KNOWN_TYPE_NAMES } = require('../../lib/block-layout');
-
-const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
-const SESSION_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp',
-  'TrackTemp', 'WindVel', 'WindDir', 'Skies'];
-const PER_CAR_ARRAYS = ['CarIdxOnPitRoad', 'CarIdxBestLapTime', 'CarIdxLastLapTime',
-  'CarIdxLapCompleted', 'CarIdxPosition', 'CarIdxClassPosition'];
-const SNAPSHOT_NAMES = [...CAR_VALUES, ...SESSION_VALUES, ...PER_CAR_ARRAYS];
+const { SNAPSHOT_NAMES, CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names');
 const TYPE_NAMES = [...KNOWN_TYPE_NAMES, 'unknown'];
 
 const BUFFERS = 4;

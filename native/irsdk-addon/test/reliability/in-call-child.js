@@ -7,7 +7,7 @@
 //                 catalogue entries as JSON.
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { publish } = require('../../lib/publisher');
+const { publish } = require('../../lib/sim/publisher');
 const { RECORD, TYPE_CODES, recordOffset } = require('../../lib/block-layout');
 const { soundDescription } = require('./fixture');
 

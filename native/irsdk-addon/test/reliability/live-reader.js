@@ -5,7 +5,7 @@
 const { isMainThread, parentPort, workerData } = require('node:worker_threads');
 const assert = require('node:assert/strict');
 const irsdk = require('../..');
-const { NAMES, CARS, DROPPED, SESSION_CAPACITY, SESSION_ALPHABET, written } = require('./live-block');
+const { NAMES, CARS, DROPPED, SESSION_CAPACITY, SESSION_ALPHABET, written } = require('./concurrency-block');
 
 const CAR_VALUES = ['Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel'];
 const SESSION_VALUES = ['SessionTime', 'SessionLapsTotal', 'SessionState', 'AirTemp', 'TrackTemp',

@@ -4,9 +4,9 @@
 // records from variableCount and restores them, and rewrites the session
 // text with another length. Runs for argv[2] milliseconds, prints "ready"
 // once the block exists and its tick count at the end.
-const { publish } = require('../../lib/publisher');
+const { publish } = require('../../lib/sim/publisher');
 const { HEADER, DESCRIPTOR, DESCRIPTOR_SIZE, descriptorOffset } = require('../../lib/block-layout');
-const { NAMES, TYPES, CARS, DROPPED, description, valueAt } = require('./live-block');
+const { NAMES, TYPES, CARS, DROPPED, description, valueAt } = require('./concurrency-block');
 
 const duration = Number(process.argv[2] ?? 5000);
 const block = publish(description(), { replace: true });

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const irsdk = require('../..');
-const { publish } = require('../../lib/publisher');
+const { publish } = require('../../lib/sim/publisher');
 const { soundDescription } = require('./fixture');
 
 const args = process.argv.slice(2);

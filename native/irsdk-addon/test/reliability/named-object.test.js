@@ -120,7 +120,7 @@ test('a sparse object is refused', { skip: !LINUX && 'Linux tmpfs only' }, async
 // last line of output is JSON. `tmpfs` gives it a private /dev/shm of that
 // size first.
 function publishAsChild(source, { tmpfs } = {}) {
-  const prelude = `const publisher = require(${JSON.stringify(path.join(root, 'lib', 'publisher.js'))});\n`;
+  const prelude = `const publisher = require(${JSON.stringify(path.join(root, 'lib', 'sim', 'publisher.js'))});\n`;
   const node = [process.execPath, '-e', prelude + source];
   const argv = tmpfs ? ['unshare', '-m', 'sh', '-c', `mount -t tmpfs -o size=${tmpfs} tmpfs /dev/shm && exec "$@"`, 'sh', ...node] : node;
   const run = spawnSync(argv[0], argv.slice(1), { encoding: 'utf8', timeout: 10_000 });

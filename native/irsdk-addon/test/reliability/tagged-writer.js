@@ -8,7 +8,7 @@
 // says its buffers have INT32_MAX bytes. Runs for argv[2] milliseconds,
 // prints "ready" once the block exists and its tick count at the end, and
 // removes the block when its stdin closes.
-const { publish, HEADER, DESCRIPTOR_SIZE, HEADER_SIZE } = require('../../lib/publisher');
+const { publish, HEADER, DESCRIPTOR_SIZE, HEADER_SIZE } = require('../../lib/sim/publisher');
 const { VARIABLES, raw, tag, description } = require('./tagged-block');
 
 const duration = Number(process.argv[2] ?? 5000);

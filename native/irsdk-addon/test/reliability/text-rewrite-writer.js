@@ -3,7 +3,7 @@
 // its session text: the session region and the texts of record 0 alternate,
 // as fast as they can, between two versions of equal byte length. Prints
 // "ready" once the block exists; runs until its stdin ends.
-const { publish } = require('../../lib/publisher');
+const { publish } = require('../../lib/sim/publisher');
 const { RECORD, NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH, recordOffset } = require('../../lib/block-layout');
 const { SESSION_CHARACTERS, versions, description } = require('./text-rewrite-block');
 

@@ -4,7 +4,7 @@
 // finalizers must free their binding records.
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { publish } = require('../../lib/publisher');
+const { publish } = require('../../lib/sim/publisher');
 const { soundDescription } = require('./fixture');
 
 const count = Number(process.argv[2] ?? 50);

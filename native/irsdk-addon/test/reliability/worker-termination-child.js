@@ -4,7 +4,7 @@
 // must not end the whole process.
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
-const { publish } = require('../../lib/publisher');
+const { publish } = require('../../lib/sim/publisher');
 const { soundDescription } = require('./fixture');
 
 const rounds = Number(process.argv[2] ?? 20);

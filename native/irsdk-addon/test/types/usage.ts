@@ -19,13 +19,18 @@ void stopped;
 const snapshot = irsdk.getSnapshot();
 const seconds: number = snapshot.timestamp / 1000;
 void seconds;
-if ('Speed' in snapshot.data) {
+// Without a block the data is {}: a car value may be undefined as well as null.
+// @ts-expect-error a car value may be undefined
+const bare: number | null = snapshot.data.Speed;
+void bare;
+if (snapshot.data.Speed !== undefined) {
   const speed: number | null = snapshot.data.Speed;
+  const rpm: number | null = snapshot.data.RPM; // all five car values are there
   const time: number | undefined = snapshot.data.SessionTime;
   const positions = snapshot.data.CarIdxPosition ?? [];
   // @ts-expect-error a car value may be null
   const notNull: number = snapshot.data.RPM;
-  void speed; void time; void positions; void notNull;
+  void speed; void rpm; void time; void positions; void notNull;
 }
 
 for (const variable of irsdk.getAllVariables()) {

@@ -13,8 +13,19 @@ watcher.on('snapshot', (snapshot) => {
 });
 watcher.on('session', ({ text, info, error }) => {
   void text.length;
-  if (info === null && error) void error.line;
+  if (info) void info.DriverInfo?.Drivers.map((driver) => driver.CarNumber.padStart(3));
+  else void error.line; // no text without either
 });
+watcher.on('session', (update) => {
+  // @ts-expect-error the error is null when the text parsed
+  void update.error.line;
+});
+// The EventEmitter methods it has.
+watcher.prependListener('snapshot', ({ data }) => void data.Speed);
+watcher.setMaxListeners(20);
+const listening: number = watcher.listenerCount('session');
+void listening;
+watcher.removeAllListeners('snapshot');
 // @ts-expect-error no such event
 watcher.on('lap', () => {});
 
@@ -41,9 +52,21 @@ void live;
 watcher.close();
 
 const info = irsdk.parseSessionInfo('A: 1');
-if (!Array.isArray(info)) {
-  const value: irsdk.SessionValue = info.A;
-  void value;
+const value: irsdk.SessionValue | undefined = info.A;
+void value;
+// The simulator's sections, each of which a text may lack.
+// @ts-expect-error a section may be missing
+void info.WeekendInfo.TrackName;
+const length: string | undefined = info.WeekendInfo?.TrackLength; // "4.18 km"
+const laps: number | string | undefined = info.SessionInfo?.Sessions[0]?.SessionLaps; // or "unlimited"
+const camera: number | undefined = info.CameraInfo?.Groups[0]?.Cameras[0]?.CameraNum;
+void length; void laps; void camera;
+for (const driver of info.DriverInfo?.Drivers ?? []) {
+  const number: string = driver.CarNumber; // "007"
+  // @ts-expect-error a name that is a plain number is read as a number
+  const name: string = driver.UserName;
+  const extra: irsdk.SessionValue = driver.SomeKeyOfALaterVersion; // unknown keys are there too
+  void number; void name; void extra;
 }
 // @ts-expect-error the parser takes a string
 irsdk.parseSessionInfo(42);

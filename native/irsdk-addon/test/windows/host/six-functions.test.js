@@ -7,7 +7,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 
 const irsdk = require('../../../index.js');
-const { publish, writeVariable, writeSessionInfo } = require('../../../lib/publisher');
+const { publish, writeVariable, writeSessionInfo } = require('../../../lib/sim/publisher');
 
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 

@@ -3,6 +3,8 @@
 // and the catalogue as a table. Plain functions from data to lines, so the
 // command only has to put them on the screen.
 
+const stringWidth = require('string-width');
+
 const STATES = ['invalid', 'gridding', 'warm-up', 'formation', 'racing', 'checkered', 'cool-down'];
 const SKIES = ['clear', 'partly cloudy', 'mostly cloudy', 'overcast'];
 const DASH = '–';
@@ -73,11 +75,11 @@ function leaders(data, limit) {
   }));
 }
 
-// Car number and driver name by car index, from a parsed session text
-// that lists its drivers as Drivers.List[] entries with CarIdx.
+// Car number and driver name by car index, from a parsed session text's
+// DriverInfo.Drivers entries.
 function driversOf(sessionInfo) {
   const drivers = new Map();
-  const list = sessionInfo?.Drivers?.List;
+  const list = sessionInfo?.DriverInfo?.Drivers;
   if (!Array.isArray(list)) return drivers;
   for (const driver of list) {
     if (typeof driver?.CarIdx !== 'number') continue;
@@ -87,7 +89,28 @@ function driversOf(sessionInfo) {
   return drivers;
 }
 
-const fit = (text, width) => (text.length > width ? `${text.slice(0, width - 1)}…` : text.padEnd(width));
+// Terminal columns: wide characters (CJK) take two, combining marks none.
+const graphemes = new Intl.Segmenter();
+
+// The longest start of `text` of whole characters within `width` columns.
+function clip(text, width) {
+  if (stringWidth(text) <= width) return text;
+  let out = '';
+  let taken = 0;
+  for (const { segment } of graphemes.segment(text)) {
+    const w = stringWidth(segment);
+    if (taken + w > width) break;
+    out += segment;
+    taken += w;
+  }
+  return out;
+}
+
+// `text` in exactly `width` columns, cut with an ellipsis when too long.
+function fit(text, width) {
+  const shown = stringWidth(text) <= width ? text : `${clip(text, width - 1)}…`;
+  return shown + ' '.repeat(width - stringWidth(shown));
+}
 
 // The live view as lines. `rows` limits how many leading cars are listed;
 // `drivers` (from driversOf) names them.
@@ -137,4 +160,4 @@ function renderCatalogue(variables) {
   return lines;
 }
 
-module.exports = { renderView, renderCatalogue, driversOf, lapTime, clock };
+module.exports = { renderView, renderCatalogue, driversOf, clip, fit, lapTime, clock };

@@ -4,7 +4,7 @@
 // buffer's tick count, so a reader that takes the buffer with the greatest
 // tick count never takes a half-written one.
 
-const { publish, planBlock, writeBlock, HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('../publisher');
+const { publish, planBlock, writeBlock, HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('./publisher');
 
 const BUFFERS = 4;
 

@@ -121,7 +121,7 @@ function onExitSignal(handler) {
 // told apart by the publisher's codes.
 function publishFailure(error) {
   // Loaded only here: reading a block needs no publisher.
-  const { PUBLISH_ERRORS } = require('../publisher');
+  const { PUBLISH_ERRORS } = require('../sim/publisher');
   const hints = {
     [PUBLISH_ERRORS.inUse]: 'the simulator or another stand-in is running; stop it first',
     [PUBLISH_ERRORS.exists]: 'if no simulator or stand-in of yours is running, start with --replace to take them over',

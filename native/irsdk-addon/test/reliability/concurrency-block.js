@@ -4,12 +4,14 @@
 // Value of element e of variable v at tick t: v * 64 + e + 2048 * (t % 4096),
 // exact as a float. Variables are laid out by width so that every value is
 // aligned and written with one store.
+const { SNAPSHOT_NAMES } = require('../../lib/snapshot-names');
+
+// SessionTime, the only double, first and 8-byte aligned; CarIdxOnPitRoad,
+// the only 1-byte type, last.
 const NAMES = [
-  'SessionTime',  // the only double: first, 8-byte aligned
-  'Speed', 'Lap', 'RPM', 'Gear', 'FuelLevel', 'SessionLapsTotal', 'SessionState',
-  'AirTemp', 'TrackTemp', 'WindVel', 'WindDir', 'Skies',
-  'CarIdxBestLapTime', 'CarIdxLastLapTime', 'CarIdxLapCompleted', 'CarIdxPosition',
-  'CarIdxClassPosition', 'CarIdxOnPitRoad',  // the only 1-byte type: last
+  'SessionTime',
+  ...SNAPSHOT_NAMES.filter((name) => name !== 'SessionTime' && name !== 'CarIdxOnPitRoad'),
+  'CarIdxOnPitRoad',
 ];
 const TYPES = {
   SessionTime: 'double', Lap: 'int', Gear: 'int', SessionLapsTotal: 'int', SessionState: 'int',

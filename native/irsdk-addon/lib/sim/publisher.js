@@ -3,8 +3,8 @@
 // add-on, for the stand-in, the tests and the benchmarks. The returned
 // `bytes` is a Buffer over the shared memory itself.
 
-const { loadBinary } = require('./load-binary');
-const layout = require('./block-layout');
+const { loadBinary } = require('../load-binary');
+const layout = require('../block-layout');
 
 const native = loadBinary('irsdk_publisher.node');
 
