@@ -1,10 +1,11 @@
 'use strict';
-// The package's entry: the six functions of the native module, unchanged,
-// and the JavaScript helpers for dashboards built on them.
+// The package's entry: the functions of the native module, unchanged, the
+// JavaScript helpers for dashboards built on them, and the named commands.
 const { loadBinary } = require('./lib/load-binary');
 const { createWatcher } = require('./lib/watcher');
 const { parseSessionInfo } = require('./lib/session-info');
 const { decodeFrame, createFrameReader } = require('./lib/frame');
+const { commands } = require('./lib/commands');
 const { openTelemetryFile } = require('./lib/ibt/reader');
 
-module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, openTelemetryFile };
+module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, commands, openTelemetryFile };

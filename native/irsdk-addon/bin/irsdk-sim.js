@@ -14,7 +14,8 @@ const USAGE = `Usage: irsdk-sim [options]
        irsdk-sim --replay FILE [--loop] [--speed X]
 
 Publishes a live telemetry block under the simulator's names, so dashboards
-can be developed and tested without the simulator. Runs until Ctrl-C.
+can be developed and tested without the simulator. Runs until Ctrl-C. The
+made-up race takes the simulator's commands (irsdk-send) and prints each.
 
   --hz N          frames per second (default 60)
   --cars N        cars in the field, 1 to 64 (default 24)
@@ -102,7 +103,7 @@ async function main(argv) {
       say(`replaying ${summary.frames} frames (${summary.duration.toFixed(1)} s) of ${settings.replay}` +
         `${settings.loop ? ' in a loop' : ''}${settings.speed !== 1 ? ` at ${settings.speed}x` : ''}; Ctrl-C to stop`);
     } else {
-      running = startSimulator(settings);
+      running = startSimulator({ ...settings, onCommand: (line) => say(`command ${line}`) });
       say(`publishing ${running.block.plan.variables.length} variables for ${settings.cars} car${settings.cars === 1 ? '' : 's'} at ${settings.hz} Hz` +
         `${settings.disconnected ? ', not connected' : ''}; ${settings.duration ? `for ${settings.duration} s` : 'Ctrl-C to stop'}`);
     }

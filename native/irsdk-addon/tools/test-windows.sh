@@ -53,7 +53,7 @@ fi
 
 step "cross-build"
 (cd "$root" && npm run --silent prebuild:win32)
-cmake --build "$root/build-win32" --target delay_load_hook_test
+cmake --build "$root/build-win32" --target delay_load_hook_test broadcast_receiver
 
 step "imports"
 (cd "$root" && node --test test/windows/imports.test.js)
@@ -75,6 +75,7 @@ mkdir -p "$package/test"
 cp -r "$root/test/js" "$package/test/js"
 mkdir -p "$package/test/windows"
 cp -r "$root/test/windows/host" "$package/test/windows/host"
+cp "$root/build-win32/broadcast_receiver.exe" "$package/test/windows/host/"
 suites=(test/js/ test/windows/host/)
 
 step "wine prefix"
@@ -86,6 +87,10 @@ if [ ! -f "$WINEPREFIX/.irsdk-ready" ]; then
   "$wine" winecfg /v win10 >/dev/null 2>&1
   touch "$WINEPREFIX/.irsdk-ready"
 fi
+# Windows for the command broadcast need a display driver; with no X
+# server, wine's null driver makes them (hidden, as they are anyway).
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+"$wineserver" -w
 
 step "delay-load hook"
 failed=0

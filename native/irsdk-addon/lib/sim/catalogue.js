@@ -6,6 +6,7 @@
 
 const { TRACK } = require('./track');
 const { STATE, TANK_LITRES } = require('./race');
+const { createControls, replayFrame, isReplayPlaying, tapeLength } = require('./controls');
 
 const CAR_SLOTS = 64;
 const CORNERS = ['LF', 'RF', 'LR', 'RR'];
@@ -33,6 +34,8 @@ function perCar(race, empty, value) {
 }
 
 const player = (race) => race.cars[race.playerIdx];
+// A race that was given no controls shows those a session starts with.
+const controls = (race) => race.controls ?? (race.controls = createControls(race, { hz: 60, tankLitres: TANK_LITRES }));
 const wobble = (race, period, amplitude, phase = 0) =>
   amplitude * Math.sin((race.sessionTime + phase) * 2 * Math.PI / period);
 const lapTime = (race, car) => (car.lapsCompleted >= 0 ? race.sessionTime - car.lapStart : 0);
@@ -90,9 +93,6 @@ add('PitsOpen', 'bool', '', 'The pit lane is open', (r) => r.state !== STATE.gri
 add('IsOnTrack', 'bool', '', 'The player is in the car and on track', (r) => !player(r).onPitRoad || player(r).v > 0);
 add('IsOnTrackCar', 'bool', '', 'The player car is in the world', () => true);
 add('IsInGarage', 'bool', '', 'The player is in the garage screen', () => false);
-add('IsReplayPlaying', 'bool', '', 'A replay is playing', () => false);
-add('IsDiskLoggingEnabled', 'bool', '', 'Telemetry disk logging is switched on', () => false);
-add('IsDiskLoggingActive', 'bool', '', 'Telemetry disk logging is writing', () => false);
 add('DisplayUnits', 'int', '', 'Units shown to the user: 0 imperial, 1 metric', () => 1);
 add('DriverMarker', 'bool', '', 'The driver pressed the marker button', () => false);
 add('PushToTalk', 'bool', '', 'The push-to-talk button is held', () => false);
@@ -256,12 +256,6 @@ add('SolarAzimuth', 'float', 'rad', 'Direction of the sun from north', (r) => 3.
 add('DewPoint', 'float', 'C', 'Dew point at the track', (r) => r.weather.airTemp - (1 - r.weather.humidity) * 20);
 
 // --- Pit service ----------------------------------------------------------
-add('PitSvcFlags', 'bitField', 'flags', 'Pit service asked for: tyres, fuel, windscreen, repair', () => 0x1f);
-add('PitSvcFuel', 'float', 'l', 'Fuel to add at the next stop', (r) => Math.max(0, (r.laps - Math.max(0, player(r).lapsCompleted)) * 2.9 - r.player.fuel));
-add('PitSvcTireCompound', 'int', '', 'Tyre compound for the next stop', () => 0);
-CORNERS.forEach((corner) => {
-  add(`PitSvcPressure${corner}`, 'float', 'kPa', `Cold pressure for the next tyre, ${corner}`, () => 140);
-});
 add('PitRepairLeft', 'float', 's', 'Mandatory repair time left', () => 0);
 add('PitOptRepairLeft', 'float', 's', 'Optional repair time left', () => 0);
 add('PitstopActive', 'bool', '', 'The pit crew is working on the player car', (r) => player(r).stopUntil > r.sessionTime);
@@ -275,16 +269,28 @@ add('TireSetsAvailable', 'int', '', 'Tyre sets the player may still fit', () => 
 add('TireSetsUsed', 'int', '', 'Tyre sets the player has fitted', (r) => 1 + player(r).pitStops);
 add('PitSvcNote', 'char', '', 'Short note for the crew', () => PIT_NOTE, 32);
 
+// --- What commands change: camera, replay, pit service, disk logging ---
+// Read from the stand-in's controls, which the commands it receives set.
+add('CamCarIdx', 'int', '', 'Car the camera follows', (r) => controls(r).camera.carIdx);
+add('CamGroupNumber', 'int', '', 'Camera group in use (CameraInfo GroupNum)', (r) => controls(r).camera.group);
+add('CamCameraNumber', 'int', '', 'Camera in use within its group (CameraNum)', (r) => controls(r).camera.camera);
+add('CamCameraState', 'bitField', 'flags', 'Camera state bits: camera tool, UI hidden, auto shots, ...', (r) => controls(r).camera.state);
+add('ReplayPlaySpeed', 'int', '', 'Replay speed factor, or divisor in slow motion', (r) => controls(r).replay.speed);
+add('ReplayPlaySlowMotion', 'bool', '', 'Replay speed is a slow-motion divisor', (r) => controls(r).replay.slowMotion);
+add('ReplayFrameNum', 'int', '', 'Frame of the replay tape being shown', (r) => replayFrame(controls(r), r));
+add('ReplayFrameNumEnd', 'int', '', 'Frames from the shown frame to the end of the tape', (r) => tapeLength(controls(r), r) - replayFrame(controls(r), r));
+add('IsReplayPlaying', 'bool', '', 'A replay is playing', (r) => isReplayPlaying(controls(r)));
+add('PitSvFlags', 'bitField', 'flags', 'Pit requests: 0xf tyres, 0x10 fuel, 0x20 screen, 0x40 repair', (r) => controls(r).pit.flags);
+add('PitSvFuel', 'float', 'l', 'Fuel to add at the next stop', (r) => controls(r).pit.fuel);
+CORNERS.forEach((corner, i) => {
+  add(`PitSv${corner}P`, 'float', 'kPa', `Cold pressure for the next tyre, ${corner}`, (r) => controls(r).pit.pressures[i]);
+});
+add('PitSvTireCompound', 'int', '', 'Tyre compound for the next stop', (r) => controls(r).pit.compound);
+add('IsDiskLoggingEnabled', 'bool', '', 'Telemetry disk logging is switched on', (r) => controls(r).diskLogging.enabled);
+add('IsDiskLoggingActive', 'bool', '', 'Telemetry disk logging is writing', (r) => controls(r).diskLogging.active);
+
 // --- Camera, replay and radio -------------------------------------------
-add('CamCarIdx', 'int', '', 'Car the camera follows', (r) => r.playerIdx);
-add('CamCameraNumber', 'int', '', 'Camera in use within its group', () => 1);
-add('CamGroupNumber', 'int', '', 'Camera group in use', () => 9);
-add('CamCameraState', 'bitField', 'flags', 'Camera tool state', () => 0x4);
 add('CamFieldOfView', 'float', 'deg', 'Field of view of the camera', () => 75);
-add('ReplayFrameNum', 'int', '', 'Frame of the replay being shown', (r) => r.tick);
-add('ReplayFrameNumEnd', 'int', '', 'Frames from the end of the replay', () => 1);
-add('ReplayPlaySpeed', 'int', '', 'Replay speed factor', () => 1);
-add('ReplayPlaySlowMotion', 'bool', '', 'Replay speed is a slow-motion divisor', () => false);
 add('ReplaySessionTime', 'double', 's', 'Session time of the replay frame', (r) => r.sessionTime);
 add('ReplaySessionNum', 'int', '', 'Session of the replay frame', (r) => r.sessionNum);
 add('RadioTransmitCarIdx', 'int', '', 'Car whose driver is talking, -1 none', (r) => (Math.floor(r.sessionTime / 20) % 7 === 3 ? 0 : -1));

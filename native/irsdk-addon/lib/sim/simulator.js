@@ -3,10 +3,13 @@
 // frame every 1/hz seconds, with a session text that is rewritten as the
 // results change. Runs on the caller's event loop.
 
-const { createRace, stepRace } = require('./race');
+const { createRace, stepRace, TANK_LITRES } = require('./race');
 const { variableRecords, catalogueValues } = require('./catalogue');
 const { sessionText } = require('./session-text');
 const { openLiveBlock } = require('./block-writer');
+const { createControls, stepControls, applyCommand } = require('./controls');
+const { listenForCommands } = require('../command-listener');
+const { parseSessionInfo } = require('../session-info');
 
 const SESSION_REWRITE_SECONDS = 5;
 const MIN_SESSION_CAPACITY = 512 * 1024;
@@ -18,17 +21,29 @@ function checkOptions({ hz, cars, duration, laps }) {
   if (!(Number.isInteger(laps) && laps >= 1)) throw new RangeError('laps must be a whole number from 1');
 }
 
+// The session text's camera groups, for naming the cameras commands pick.
+function cameraGroups(text) {
+  try {
+    const groups = parseSessionInfo(text).CameraInfo?.Groups;
+    return Array.isArray(groups) ? groups : [];
+  } catch {
+    return [];
+  }
+}
+
 // Starts publishing. Options: hz (60), cars (24), duration (seconds, none),
 // disconnected (false), laps (15), seed (1), replace (false: objects of no
-// known owner are an error; a dead stand-in's are replaced all the same).
-// Returns { stop(), done, race, block }: `done` settles when the stand-in
-// stops, by stop(), at the end of `duration` or on an error, after its
-// objects are removed.
+// known owner are an error; a dead stand-in's are replaced all the same),
+// onCommand (called with one line for each command received). Returns
+// { stop(), done, race, block }: `done` settles when the stand-in stops, by
+// stop(), at the end of `duration` or on an error, after its objects are
+// removed.
 function startSimulator(options = {}) {
-  const settings = { hz: 60, cars: 24, laps: 15, seed: 1, disconnected: false, replace: false, ...options };
+  const settings = { hz: 60, cars: 24, laps: 15, seed: 1, disconnected: false, replace: false, onCommand: () => {}, ...options };
   checkOptions(settings);
   const race = createRace(settings);
-  const text = sessionText(race);
+  race.controls = createControls(race, { hz: settings.hz, tankLitres: TANK_LITRES });
+  let text = sessionText(race);
   const block = openLiveBlock({
     variables: variableRecords(),
     values: catalogueValues(race),
@@ -38,6 +53,15 @@ function startSimulator(options = {}) {
     replace: settings.replace,
     tickRate: settings.hz,
   });
+  let listener;
+  try {
+    // The block is ours, so no other simulator runs: a command queue at the
+    // name was left by a stand-in that died, like the block it held.
+    listener = listenForCommands({ replace: true });
+  } catch (error) {
+    block.close();
+    throw error;
+  }
   const dt = 1 / settings.hz;
   const period = 1000 / settings.hz;
   let timer = null;
@@ -55,7 +79,10 @@ function startSimulator(options = {}) {
     if (!changed && !due) return;
     const next = sessionText(race);
     // A text that outgrew its region keeps the last one that fitted.
-    if (Buffer.byteLength(next) <= block.plan.sessionCapacity) block.setSessionInfo(next);
+    if (Buffer.byteLength(next) <= block.plan.sessionCapacity) {
+      block.setSessionInfo(next);
+      text = next;
+    }
     written = { lapEvents: race.lapEvents, state: race.state, sessionNum: race.sessionNum, at: race.sessionTime };
   }
 
@@ -63,6 +90,10 @@ function startSimulator(options = {}) {
     timer = null;
     try {
       stepRace(race, dt);
+      stepControls(race.controls, race);
+      for (const { wParam, lParam } of listener.receive()) {
+        settings.onCommand(applyCommand(race.controls, race, wParam, lParam, cameraGroups(text)));
+      }
       block.writeFrame(catalogueValues(race));
       rewriteSession();
     } catch (error) {
@@ -90,6 +121,7 @@ function startSimulator(options = {}) {
     stopped = true;
     if (timer) clearTimeout(timer);
     timer = null;
+    listener.close();
     block.close();
     if (error) settle.reject(error);
     else settle.resolve({ frames });

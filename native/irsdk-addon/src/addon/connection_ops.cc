@@ -3,14 +3,12 @@
 #include "../telemetry/telemetry_mapping.h"
 #include "operation_lock.h"
 #include "operations.h"
+#include "status_messages.h"
 #include "string_property.h"
 
 namespace irsdk {
 
 namespace {
-constexpr std::string_view kNotAvailable =
-    "IRSDK shared memory not available. Start iRacing.";
-constexpr std::string_view kNotConnected = "iRacing not connected.";
 constexpr std::string_view kStopped = "Stopped.";
 }  // namespace
 

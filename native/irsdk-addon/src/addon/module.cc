@@ -22,6 +22,7 @@ constexpr ExportedFunction kExports[] = {
     {"readFrame", irsdk::readFrame},
     {"getLayout", irsdk::getLayout},
     {"getSessionInfoVersion", irsdk::getSessionInfoVersion},
+    {"broadcast", irsdk::broadcast},
 };
 
 }  // namespace

@@ -18,5 +18,6 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info);
 Napi::Value readFrame(const Napi::CallbackInfo& info);
 Napi::Value getLayout(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
+Napi::Value broadcast(const Napi::CallbackInfo& info);
 
 }  // namespace irsdk

@@ -4,6 +4,7 @@
 // the names while it holds either. Every error carries a `code`.
 #include <napi.h>
 
+#include "command_queue_ops.h"
 #include "shared_block.h"
 
 namespace {
@@ -147,5 +148,6 @@ NAPI_MODULE_INIT() {
   target.Set("removeBlock", Napi::Function::New(env, removeBlock));
   target.Set("createEvent", Napi::Function::New(env, createEvent));
   target.Set("removeEvent", Napi::Function::New(env, removeEvent));
+  irsdk::publisher::addCommandQueueFunctions(env, target);
   return exports;
 }

@@ -1,8 +1,11 @@
 // The five operating-system calls that attaching to the block needs, named
-// after the kernel32 functions they stand for. One implementation is linked
-// per platform: kernel32 on Windows, POSIX shared memory and named
-// semaphores elsewhere. Nothing in them keeps state.
+// after the kernel32 functions they stand for, and the one that sends the
+// simulator a command. One implementation is linked per platform: kernel32
+// and user32 on Windows, POSIX shared memory, named semaphores and a
+// message queue elsewhere. Nothing in them keeps state.
 #pragma once
+
+#include <cstdint>
 
 #include "block_view.h"
 
@@ -33,5 +36,18 @@ void unmapViewOfFile(const BlockView& view);
 
 // CloseHandle for a mapping or event handle; the result is not examined.
 void closeHandle(Handle handle);
+
+// The simulator listens for commands under this registered window message.
+// The POSIX stand-in is a message queue that the listener creates; each
+// command is one 8-byte message, wParam then lParam, little-endian.
+constexpr const char kBroadcastMessageName[] = "IRSDK_BROADCASTMSG";
+constexpr const char kPosixBroadcastQueueName[] = "/IRSDKBroadcastMsg";
+constexpr int kBroadcastMessageSize = 8;
+
+enum class BroadcastResult { sent, noListener, queueFull, failed };
+
+// SendNotifyMessageA(HWND_BROADCAST, RegisterWindowMessageA(
+// kBroadcastMessageName), wParam, lParam): never waits for a receiver.
+BroadcastResult sendBroadcast(uint32_t wParam, uint32_t lParam);
 
 }  // namespace irsdk::platform

@@ -1,5 +1,6 @@
 // POSIX stand-in for the simulator's named objects: the file mapping is a
-// shared-memory object, the data-valid event a named semaphore.
+// shared-memory object, the data-valid event a named semaphore, and the
+// command broadcast a message queue that only a listener creates.
 //
 // Every local user may create names in the shared-memory namespace, so the
 // name may hold anything: a FIFO (opening it would block, inside the
@@ -7,7 +8,9 @@
 // truncate under our view: SIGBUS), or a sparse object whose holes a full
 // tmpfs cannot back (SIGBUS on a read). Only a whole regular object that
 // the reading user owns and no one else may write is taken for the block.
+#include <errno.h>
 #include <fcntl.h>
+#include <mqueue.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -112,6 +115,25 @@ void closeHandle(Handle handle) {
   else
     close(posixHandle->descriptor);
   delete posixHandle;
+}
+
+// Opened for each command and never created here: without a listener there
+// is no queue, and a full one drops the command rather than wait.
+BroadcastResult sendBroadcast(uint32_t wParam, uint32_t lParam) {
+  mqd_t queue = mq_open(kPosixBroadcastQueueName, O_WRONLY | O_NONBLOCK);
+  if (queue == static_cast<mqd_t>(-1))
+    return errno == ENOENT ? BroadcastResult::noListener
+                           : BroadcastResult::failed;
+  char message[kBroadcastMessageSize];
+  for (int i = 0; i < 4; ++i) {
+    message[i] = static_cast<char>(wParam >> (8 * i));
+    message[4 + i] = static_cast<char>(lParam >> (8 * i));
+  }
+  int sent = mq_send(queue, message, sizeof message, 0);
+  int error = errno;
+  mq_close(queue);
+  if (sent == 0) return BroadcastResult::sent;
+  return error == EAGAIN ? BroadcastResult::queueFull : BroadcastResult::failed;
 }
 
 }  // namespace irsdk::platform

@@ -1,5 +1,6 @@
 // The simulator's named objects through kernel32, exactly as it publishes
-// them. The view's size, needed for bounds checks, comes from VirtualQuery.
+// them, and its command message through user32. The view's size, needed
+// for bounds checks, comes from VirtualQuery.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -27,5 +28,16 @@ BlockView mapViewOfFile(Handle mapping) {
 void unmapViewOfFile(const BlockView& view) { UnmapViewOfFile(view.base); }
 
 void closeHandle(Handle handle) { CloseHandle(handle); }
+
+BroadcastResult sendBroadcast(uint32_t wParam, uint32_t lParam) {
+  static const UINT message = RegisterWindowMessageA(kBroadcastMessageName);
+  if (message == 0) return BroadcastResult::failed;
+  // LPARAM is signed: the 32-bit word extends by its sign, as a receiver
+  // that reads it as an int expects.
+  BOOL sent = SendNotifyMessageA(
+      HWND_BROADCAST, message, static_cast<WPARAM>(wParam),
+      static_cast<LPARAM>(static_cast<int32_t>(lParam)));
+  return sent ? BroadcastResult::sent : BroadcastResult::failed;
+}
 
 }  // namespace irsdk::platform

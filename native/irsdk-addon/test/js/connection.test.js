@@ -7,12 +7,14 @@ const { irsdk, withBlock, runIsolated, packageRoot } = require('./helpers');
 
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 
-test('the module exports its functions in order, then the JavaScript helpers', () => {
+test('the module exports its functions in order, then the JavaScript helpers and the commands', () => {
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
-      'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion',
-      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'openTelemetryFile']);
-  for (const name of Object.keys(irsdk)) assert.equal(typeof irsdk[name], 'function');
+      'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
+      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'openTelemetryFile']);
+  const { commands, ...functions } = irsdk;
+  for (const name of Object.keys(functions)) assert.equal(typeof irsdk[name], 'function');
+  assert.equal(typeof commands.pit.fuel, 'function');
 });
 
 test('without a block every function reports the absence', () => {

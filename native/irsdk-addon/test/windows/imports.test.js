@@ -1,6 +1,7 @@
 'use strict';
 // Checks the cross-built Windows binaries in prebuilds/win32-x64/: they may
-// need nothing but system DLLs at load time, take Node-API from a
+// need nothing but system DLLs at load time (user32 for the simulator's
+// command message), take Node-API from a
 // delay-loaded "node.exe" (bound by our hook to the host), and export the
 // module's two entry points only. Runs on Linux after `npm run
 // prebuild:win32`, with mingw-w64's objdump.
@@ -32,9 +33,9 @@ function objdumpImports(file) {
 for (const file of binaries) {
   const name = path.basename(file);
 
-  test(`${name}: imports only KERNEL32.dll and msvcrt.dll at load time`, () => {
+  test(`${name}: imports only KERNEL32.dll, USER32.dll and msvcrt.dll at load time`, () => {
     const { dlls } = objdumpImports(file);
-    assert.deepEqual(dlls.sort(), ['KERNEL32.dll', 'msvcrt.dll']);
+    assert.deepEqual(dlls.sort(), ['KERNEL32.dll', 'USER32.dll', 'msvcrt.dll']);
     // The table read by hand agrees with objdump, so the delay-import check
     // below reads the same image correctly.
     assert.deepEqual(peImports(fs.readFileSync(file)).imports.map((i) => i.dll).sort(), dlls);

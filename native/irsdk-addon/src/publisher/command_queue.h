@@ -1,0 +1,33 @@
+// The simulator's side of the command broadcast, for the stand-in: a
+// listener that collects the commands the module sends. On POSIX it owns
+// the message queue the module writes to; on Windows it is a hidden
+// top-level window that receives the registered broadcast message.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace irsdk::publisher {
+
+struct ReceivedCommand {
+  uint32_t wParam;
+  uint32_t lParam;
+};
+
+// Commands waiting beyond this many are dropped on Windows; the POSIX
+// queue holds as many and then reports itself full to senders.
+constexpr int kCommandQueueCapacity = 10;
+
+// With `replace`, a queue left behind by a crashed listener is removed
+// first (POSIX only). On failure returns false with a reason.
+bool createCommandQueue(bool replace, void*& handle, std::string& error);
+
+// Every command that has arrived since the last call, oldest first, without
+// waiting.
+std::vector<ReceivedCommand> receiveCommands(void* handle);
+
+// Closes the listener and, on POSIX, removes the queue's name.
+void removeCommandQueue(void*& handle);
+
+}  // namespace irsdk::publisher

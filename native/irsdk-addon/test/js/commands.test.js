@@ -1,0 +1,290 @@
+'use strict';
+// Commands to the simulator: the words every helper sends, arguments that
+// are refused before anything is sent, the answers when nobody can take a
+// command, and the stand-in acting on each command through its variables.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+
+const { irsdk, withBlock } = require('./helpers');
+const { startCommand, runCommand, waitFor } = require('./processes');
+const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
+const { listenForCommands } = require('../../lib/command-listener');
+const { startSimulator } = require('../../lib/sim/simulator');
+const { DESCRIPTOR, descriptorOffset, valueOffset } = require('../../lib/sim/publisher');
+
+const POSIX = process.platform !== 'win32';
+const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
+const connectedBlock = { status: 1, variables: [{ name: 'Lap', type: 'int', value: 1 }] };
+
+const words = (received) => received.map(({ wParam, lParam }) => [wParam, lParam]);
+
+// A connected block and a listener for the length of `body`.
+async function withListener(body) {
+  return withBlock(connectedBlock, async () => {
+    const listener = listenForCommands({ replace: true });
+    try {
+      return await body(listener);
+    } finally {
+      listener.close();
+    }
+  });
+}
+
+function helperNames(group, prefix = '') {
+  return Object.entries(group).flatMap(([name, value]) =>
+    (typeof value === 'function' ? [`${prefix}${name}`] : helperNames(value, `${prefix}${name}.`)));
+}
+
+test('every helper sends its exact words, and every helper is in the table', async () => {
+  assert.deepEqual(helperNames(irsdk.commands).sort(), [...new Set(HELPER_CASES.map((c) => c.helper))].sort());
+  await withListener((listener) => {
+    for (const { helper, args, sent } of HELPER_CASES) {
+      const label = `${helper}(${JSON.stringify(args).slice(1, -1)})`;
+      assert.deepEqual(callHelper(irsdk.commands, helper, args), { success: true }, label);
+      assert.deepEqual(words(listener.receive()), sent, label);
+    }
+  });
+});
+
+test('broadcast packs each field at its edges', async () => {
+  await withListener((listener) => {
+    for (const { args, sent } of RAW_CASES) {
+      assert.deepEqual(irsdk.broadcast(...args), { success: true }, `broadcast(${args})`);
+      assert.deepEqual(words(listener.receive()), [sent], `broadcast(${args})`);
+    }
+  });
+});
+
+test('arguments that are no integers or do not fit are refused by name, and nothing is sent', async () => {
+  const native = [
+    [[], TypeError, 'command'],
+    [['1', 0], TypeError, 'command'],
+    [[1], TypeError, 'arg1'],
+    [[0, null], TypeError, 'arg1'],
+    [[0, 1n], TypeError, 'arg1'],
+    [[1.5, 0], RangeError, 'command'],
+    [[-1, 0], RangeError, 'command'],
+    [[65536, 0], RangeError, 'command'],
+    [[0, 65536], RangeError, 'arg1'],
+    [[0, -32769], RangeError, 'arg1'],
+    [[0, NaN], RangeError, 'arg1'],
+    [[0, 0, 65536], RangeError, 'arg2'],
+    [[1, 0, 0, -32769], RangeError, 'arg3'],
+    [[4, 0, 4294967296], RangeError, 'arg2'],
+    [[4, 0, -2147483649], RangeError, 'arg2'],
+    [[4, 0, 1.5], RangeError, 'arg2'],
+    [[11, 0, 32768], RangeError, 'arg2'],
+    [[11, 0, -32768.0001], RangeError, 'arg2'],
+    [[11, 0, Infinity], RangeError, 'arg2'],
+    [[11, 0, '1'], TypeError, 'arg2'],
+    [[9, 2, 10, 0], TypeError, 'arg3'],
+  ];
+  const helpers = [
+    ['camera.switchToCar', ['pace', 1, 1], RangeError, 'car'],
+    ['camera.switchToCar', [12], TypeError, 'group'],
+    ['camera.switchToPosition', [-1, 1, 1], RangeError, 'position'],
+    ['camera.setState', [0x1], RangeError, '0x1'],
+    ['camera.setState', [0x200], RangeError, 'unknown'],
+    ['camera.setState', [['uiHidden', 'bogus']], RangeError, 'state'],
+    ['replay.setSpeed', [1, { slowMotion: 1 }], TypeError, 'slowMotion'],
+    ['replay.setSpeed', [40000], RangeError, 'speed'],
+    ['replay.setPosition', [1, 'middle'], RangeError, 'from'],
+    ['replay.search', ['next'], RangeError, 'nextIncident'],
+    ['replay.search', [9], TypeError, 'mode'],
+    ['replay.searchSessionTime', [0, -1], RangeError, 'milliseconds'],
+    ['chat.macro', [-1], RangeError, 'number'],
+    ['pit.fuel', [12.5], RangeError, 'litres'],
+    ['pit.fuel', ['40'], TypeError, 'litres'],
+    ['pit.tyres', [{ lf: 180, front: 1 }], RangeError, 'front'],
+    ['pit.tyres', [{}], RangeError, 'tyre'],
+    ['pit.tyres', [{ lf: 180, rf: -1 }], RangeError, 'tyres.rf'],
+    ['pit.tyres', [{ lf: 180, rr: 'x' }], TypeError, 'tyres.rr'],
+    ['pit.compound', [1.5], RangeError, 'index'],
+    ['forceFeedback.setMaxForce', [-1], RangeError, 'newtonMetres'],
+    ['forceFeedback.setMaxForce', [NaN], RangeError, 'newtonMetres'],
+    ['forceFeedback.setMaxForce', [32768], RangeError, 'newtonMetres'],
+  ];
+  await withListener((listener) => {
+    for (const [args, type, name] of native) {
+      assert.throws(() => irsdk.broadcast(...args), (error) => error instanceof type && error.message.includes(name),
+        `broadcast(${args.map(String)})`);
+    }
+    for (const [helper, args, type, name] of helpers) {
+      assert.throws(() => callHelper(irsdk.commands, helper, args),
+        (error) => error instanceof type && error.message.includes(name), `${helper}(${JSON.stringify(args)})`);
+    }
+    assert.deepEqual(listener.receive(), []);
+  });
+});
+
+test('without a connected simulator nothing is sent and the status message says why', async () => {
+  irsdk.stop();
+  assert.deepEqual(irsdk.commands.pit.fuel(10), { success: false, message: NOT_AVAILABLE });
+  await withBlock({ ...connectedBlock, status: 0 }, () => {
+    const listener = listenForCommands({ replace: true });
+    try {
+      assert.deepEqual(irsdk.broadcast(9, 2, 10), { success: false, message: 'iRacing not connected.' });
+      assert.deepEqual(irsdk.commands.telemetry.start(), { success: false, message: 'iRacing not connected.' });
+      assert.deepEqual(listener.receive(), []);
+    } finally {
+      listener.close();
+    }
+  });
+});
+
+test('with nobody listening a command is reported unsent, not thrown', { skip: !POSIX && 'the queue is the POSIX stand-in' }, async () => {
+  await withBlock(connectedBlock, () => {
+    for (const send of [() => irsdk.broadcast(10, 1), () => irsdk.commands.pit.tyres()]) {
+      assert.deepEqual(send(), { success: false, message: 'No simulator is listening for commands.' });
+    }
+  });
+});
+
+test('a full queue drops the command at once and says so', { skip: !POSIX && 'the queue is the POSIX stand-in' }, async () => {
+  await withListener((listener) => {
+    let sent = 0;
+    while (irsdk.broadcast(9, 2, sent).success) sent += 1;
+    assert.ok(sent >= 1, 'the queue takes commands until it is full');
+    const started = process.hrtime.bigint();
+    assert.deepEqual(irsdk.commands.pit.fuel(99), { success: false, message: 'Command queue full.' });
+    assert.deepEqual(irsdk.commands.pit.tyres(), { success: false, message: 'Command queue full.' });
+    assert.ok(Number(process.hrtime.bigint() - started) / 1e6 < 100, 'never waits for room');
+    // The commands that fitted are intact and in order; the dropped ones are gone.
+    assert.deepEqual(words(listener.receive()), Array.from({ length: sent }, (_, i) => [0x00020009, i]));
+    assert.deepEqual(irsdk.commands.pit.fuel(5), { success: true });
+  });
+});
+
+// The value the stand-in last published for `name`, from the newest buffer.
+function published(sim, name) {
+  const { plan, bytes } = sim.block;
+  const index = plan.variables.findIndex((v) => v.name === name);
+  assert.ok(index >= 0, `${name} is published`);
+  const ticks = plan.bufferOffsets.map((_, i) => bytes.readInt32LE(descriptorOffset(i) + DESCRIPTOR.tickCount));
+  const buffer = ticks.indexOf(Math.max(...ticks));
+  const at = valueOffset(plan, buffer, index);
+  const { type, count } = plan.variables[index];
+  const read = [
+    () => bytes.readInt8(at), () => bytes[at] !== 0, () => bytes.readInt32LE(at),
+    () => bytes.readUInt32LE(at), () => bytes.readFloatLE(at), () => bytes.readDoubleLE(at)][type];
+  assert.equal(count, 1);
+  return read();
+}
+
+test('the stand-in acts on every command through the variables a session shows', async (t) => {
+  irsdk.stop();
+  const lines = [];
+  const sim = startSimulator({ hz: 120, cars: 12, replace: true, onCommand: (line) => lines.push(line) });
+  t.after(() => { sim.stop(); irsdk.stop(); });
+  const { commands } = irsdk;
+  const { race } = sim;
+  // Sends, then waits until the published variables satisfy `expect`.
+  async function step(what, send, expect) {
+    const before = lines.length;
+    const result = send();
+    assert.deepEqual(result, { success: true }, what);
+    await waitFor(() => lines.length > before && expect(), { what, timeout: 5000 });
+  }
+  const value = (name) => published(sim, name);
+
+  const leader = () => race.order[0].idx;
+  await step('camera on the leader', () => commands.camera.switchToCar('leader', 3, 2),
+    () => value('CamCarIdx') === leader() && value('CamGroupNumber') === 3 && value('CamCameraNumber') === 2);
+  const second = race.order[1];
+  await step('camera on position 2', () => commands.camera.switchToPosition(2, 4, 1),
+    () => value('CamCarIdx') === second.idx && value('CamGroupNumber') === 4);
+  const numbered = race.field.find((entry) => !entry.number.startsWith('0') && entry.idx !== second.idx);
+  await step('camera on a car number', () => commands.camera.switchToCar(Number(numbered.number), 4, 1),
+    () => value('CamCarIdx') === numbered.idx);
+  await step('camera state', () => commands.camera.setState(['uiHidden', 'autoShotSelection']),
+    () => value('CamCameraState') === 0x18);
+
+  assert.equal(value('IsReplayPlaying'), false);
+  assert.equal(value('ReplayFrameNumEnd'), 0);
+  // Paused, the shown frame stays where a command put it while the tape grows.
+  const printedFrame = () => Number(/frame (\d+)$/.exec(lines.at(-1))?.[1]);
+  await step('pause', () => commands.replay.pause(),
+    () => value('ReplayPlaySpeed') === 0 && value('IsReplayPlaying') === false && value('ReplayFrameNumEnd') > 0);
+  await step('to frame 3', () => commands.replay.setPosition(3), () => value('ReplayFrameNum') === 3);
+  await step('next frame', () => commands.replay.search('nextFrame'), () => value('ReplayFrameNum') === 4);
+  // The tape began with the race, so its length is the frame count.
+  let tapeAtSend = 0;
+  await step('back 2 from the end', () => { tapeAtSend = race.tick; return commands.replay.setPosition(2, 'end'); },
+    () => value('ReplayFrameNum') === printedFrame());
+  assert.ok(printedFrame() >= tapeAtSend - 2 && printedFrame() <= tapeAtSend + 2, `${printedFrame()} of ${tapeAtSend}`);
+  await step('to the start', () => commands.replay.search('toStart'), () => value('ReplayFrameNum') === 0);
+  await step('slow motion', () => commands.replay.setSpeed(4, { slowMotion: true }),
+    () => value('ReplayPlaySlowMotion') === true && value('IsReplayPlaying') === true && value('ReplayFrameNum') > 0);
+  await step('to the live end', () => commands.replay.search('toEnd'),
+    () => value('IsReplayPlaying') === false && value('ReplayFrameNumEnd') === 0);
+  // 50 ms into the session, which began with the tape: frame 6 at 120 Hz.
+  await step('by session time', () => commands.replay.searchSessionTime(race.sessionNum, 50),
+    () => value('ReplayFrameNum') >= 6 && value('ReplayFrameNum') <= 12 && value('ReplayFrameNumEnd') > 0);
+  await step('erase the tape', () => commands.replay.eraseTape(),
+    () => value('ReplayFrameNum') < 60 && value('ReplayFrameNumEnd') === 0);
+
+  assert.equal(value('PitSvFlags'), 0);
+  await step('fuel', () => commands.pit.fuel(40), () => value('PitSvFlags') === 0x10 && value('PitSvFuel') === 40);
+  await step('two tyres', () => commands.pit.tyres({ lf: 180, rr: 170 }),
+    () => value('PitSvFlags') === 0x19 && value('PitSvLFP') === 180 && value('PitSvRRP') === 170 && value('PitSvRFP') === 140);
+  await step('all tyres, pressures kept', () => commands.pit.tyres(),
+    () => value('PitSvFlags') === 0x1f && value('PitSvLFP') === 180);
+  await step('windscreen and fast repair', () => commands.pit.windscreen().success && commands.pit.fastRepair(),
+    () => value('PitSvFlags') === 0x7f);
+  await step('compound', () => commands.pit.compound(2), () => value('PitSvTireCompound') === 2);
+  await step('clear tyres', () => commands.pit.clearTyres(), () => value('PitSvFlags') === 0x70);
+  await step('clear fuel', () => commands.pit.clearFuel(), () => value('PitSvFlags') === 0x60 && value('PitSvFuel') === 40);
+  await step('clear windscreen', () => commands.pit.clearWindscreen(), () => value('PitSvFlags') === 0x40);
+  await step('clear fast repair', () => commands.pit.clearFastRepair(), () => value('PitSvFlags') === 0);
+  await step('ask again and clear all', () => commands.pit.windscreen().success && commands.pit.clearAll(),
+    () => value('PitSvFlags') === 0);
+
+  assert.equal(value('IsDiskLoggingEnabled'), false);
+  await step('logging on', () => commands.telemetry.start(),
+    () => value('IsDiskLoggingEnabled') === true && value('IsDiskLoggingActive') === true);
+  await step('logging off', () => commands.telemetry.stop(), () => value('IsDiskLoggingActive') === false);
+  await step('new file', () => commands.telemetry.restart(), () => value('IsDiskLoggingActive') === true);
+
+  // Commands with nothing to publish are still taken and each printed.
+  const quiet = ['textures.reloadAll', 'chat.macro', 'forceFeedback.setMaxForce', 'video.toggle'];
+  for (const helper of quiet) {
+    const args = helper === 'chat.macro' ? [3] : helper === 'forceFeedback.setMaxForce' ? [7.5] : [];
+    await step(helper, () => callHelper(commands, helper, args), () => lines.at(-1).startsWith(helper));
+  }
+  assert.match(lines.find((line) => line.startsWith('forceFeedback')), /7\.5 N\*m/);
+  assert.ok(lines.every((line) => !line.includes('\n')), 'one line per command');
+});
+
+test('irsdk-sim prints each command it receives; irsdk-send sends by name and by code', async (t) => {
+  irsdk.stop();
+  const sim = startCommand('irsdk-sim', ['--replace', '--cars', '4']);
+  t.after(() => sim.stop());
+  await waitFor(() => sim.output().stdout.includes('publishing'), { what: 'the stand-in' });
+  const sends = [
+    [['pit.fuel', '25'], /pit\.fuel 25 l .*PitSvFlags 0x10, PitSvFuel 25 l/],
+    [['camera.switchToCar', 'leader', '2', '1'], /camera\.switchToCar leader \(0xfffe0001 0x00010002\)/],
+    [['camera.setState', 'uiHidden,cameraToolActive'], /CamCameraState 0xc /],
+    [['replay.setSpeed', '2', 'slowMotion=true'], /replay\.setSpeed 2 slow motion/],
+    [['pit.tyres', 'lf=181'], /pit\.tyres lf 181 kPa/],
+    [['--raw', '10', '1'], /telemetry\.start \(0x0001000a 0x00000000\)/],
+  ];
+  for (const [args, printed] of sends) {
+    const result = await runCommand('irsdk-send', args);
+    assert.equal(result.code, 0, `${args.join(' ')}: ${result.stderr}`);
+    await waitFor(() => printed.test(sim.output().stdout), { what: `${args.join(' ')} printed` });
+  }
+  const refused = await runCommand('irsdk-send', ['pit.fuel', '12.5']);
+  assert.equal(refused.code, 2);
+  assert.match(refused.stderr, /litres must be an integer/);
+  const unknown = await runCommand('irsdk-send', ['pit.refuel', '12']);
+  assert.equal(unknown.code, 2);
+  const listed = await runCommand('irsdk-send', ['--list']);
+  assert.match(listed.stdout, /^replay\.search$/m);
+  const { code } = await sim.stop();
+  assert.ok(code === 0 || code === null);
+  const commandLines = sim.output().stdout.split('\n').filter((line) => line.startsWith('irsdk-sim: command '));
+  assert.equal(commandLines.length, sends.length, sim.output().stdout);
+  const afterwards = await runCommand('irsdk-send', ['pit.fuel', '25']);
+  assert.equal(afterwards.code, 1);
+  assert.match(afterwards.stderr, /not sent: IRSDK shared memory not available/);
+});

@@ -1,0 +1,34 @@
+// Compiled with `tsc --noEmit`: the command helpers and broadcast.
+import { commands, broadcast, CommandResult } from '../../index';
+
+const result: CommandResult = commands.camera.switchToCar('leader', 3, 1);
+if (!result.success) {
+  const why: string = result.message;
+  void why;
+}
+// @ts-expect-error a sent command has no message
+commands.pit.fuel(40).message;
+commands.camera.switchToCar(12, 3, 1);
+commands.camera.setState(['uiHidden', 'autoShotSelection']);
+commands.camera.setState(0x18);
+// @ts-expect-error state bits are named
+commands.camera.setState(['hidden']);
+// @ts-expect-error the special cars are named
+commands.camera.switchToCar('pace', 1, 1);
+commands.replay.search('nextIncident');
+// @ts-expect-error search modes are named
+commands.replay.search('next');
+commands.replay.setSpeed(4, { slowMotion: true });
+commands.replay.setPosition(120, 'end');
+// @ts-expect-error positions count from start, current or end
+commands.replay.setPosition(120, 'middle');
+commands.pit.tyres({ lf: 180, rr: 0 });
+commands.pit.tyres();
+// @ts-expect-error tyres are lf, rf, lr and rr
+commands.pit.tyres({ front: 180 });
+commands.forceFeedback.setMaxForce(12.5);
+commands.telemetry.restart();
+commands.video.toggle();
+broadcast(9, 2, 40);
+// @ts-expect-error a command takes its code and at least one argument
+broadcast(9);
