@@ -8,7 +8,7 @@ const { variableRecords, catalogueValues } = require('./catalogue');
 const { sessionText } = require('./session-text');
 const { openLiveBlock } = require('./block-writer');
 const { createControls, stepControls, applyCommand } = require('./controls');
-const { listenForCommands } = require('../command-listener');
+const { listenForCommands } = require('./command-listener');
 const { parseSessionInfo } = require('../session-info');
 
 const SESSION_REWRITE_SECONDS = 5;
@@ -55,8 +55,8 @@ function startSimulator(options = {}) {
   });
   let listener;
   try {
-    // The block is ours, so no other simulator runs: a command queue at the
-    // name was left by a stand-in that died, like the block it held.
+    // The block is ours now, so no other stand-in runs: a command queue at
+    // the name is one a dead stand-in left behind.
     listener = listenForCommands({ replace: true });
   } catch (error) {
     block.close();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "../telemetry/layout.h"
 #include "../telemetry/platform.h"
@@ -11,6 +12,7 @@
 #include "operation_lock.h"
 #include "operations.h"
 #include "status_messages.h"
+#include "string_property.h"
 
 namespace irsdk {
 
@@ -21,9 +23,10 @@ constexpr int64_t kSwitchCameraToPosition = 0;
 constexpr int64_t kSwitchCameraToCar = 1;
 constexpr int64_t kForceFeedback = 11;
 
-constexpr char kNoListener[] = "No simulator is listening for commands.";
-constexpr char kQueueFull[] = "Command queue full.";
-constexpr char kSendFailed[] = "The command could not be sent.";
+constexpr std::string_view kNoListener =
+    "No simulator is listening for commands.";
+constexpr std::string_view kQueueFull = "Command queue full.";
+constexpr std::string_view kSendFailed = "The command could not be sent.";
 
 // The values a field takes, inclusive. A 16-bit or 32-bit field holds an
 // argument whether the receiver reads it signed or unsigned.
@@ -86,10 +89,11 @@ bool readArgument(const Napi::CallbackInfo& info, size_t index,
 
 uint32_t low16(int64_t value) { return static_cast<uint32_t>(value) & 0xFFFF; }
 
-const char* sendFailure(uint32_t wParam, uint32_t lParam) {
+// Why the command was not sent; empty when it was.
+std::string_view sendFailure(uint32_t wParam, uint32_t lParam) {
   switch (platform::sendBroadcast(wParam, lParam)) {
     case platform::BroadcastResult::sent:
-      return nullptr;
+      return {};
     case platform::BroadcastResult::noListener:
       return kNoListener;
     case platform::BroadcastResult::queueFull:
@@ -138,18 +142,20 @@ Napi::Value broadcast(const Napi::CallbackInfo& info) {
                         : static_cast<uint32_t>(arg2);
 
   Napi::Object result = Napi::Object::New(env);
-  OperationLock lock(env);
-  if (!lock.held()) return Napi::Value();
-
-  const char* failure = nullptr;
-  if (!ensureMapped())
-    failure = kNotAvailable;
-  else if (!isConnected(telemetryMapping.view))
-    failure = kNotConnected;
-  else
-    failure = sendFailure(wParam, lParam);
-  result.Set("success", Napi::Boolean::New(env, failure == nullptr));
-  if (failure != nullptr) result.Set("message", Napi::String::New(env, failure));
+  std::string_view failure;
+  {
+    OperationLock lock(env);
+    if (!lock.held()) return Napi::Value();
+    if (!ensureMapped())
+      failure = kNotAvailable;
+    else if (!isConnected(telemetryMapping.view))
+      failure = kNotConnected;
+  }
+  // Sent after the lock is let go: on Windows the broadcast runs the window
+  // procedures of this thread's own windows (an Electron app's) at once.
+  if (failure.empty()) failure = sendFailure(wParam, lParam);
+  result.Set("success", Napi::Boolean::New(env, failure.empty()));
+  if (!failure.empty()) setString(env, result, "message", failure);
   return result;
 }
 

@@ -1,7 +1,8 @@
 // The exported operations. Each returns its result and takes nothing from
 // its call but the environment (getTelemetry and readFrame read their one
-// argument); an absent simulator is reported in the result, a failing
-// Node-API call as a pending JavaScript exception.
+// argument, broadcast its command's numbers); an absent simulator is
+// reported in the result, a failing Node-API call as a pending JavaScript
+// exception.
 #pragma once
 
 #include <napi.h>

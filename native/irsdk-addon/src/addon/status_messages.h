@@ -2,10 +2,12 @@
 // broadcast answers with the same words.
 #pragma once
 
+#include <string_view>
+
 namespace irsdk {
 
-constexpr char kNotAvailable[] =
+constexpr std::string_view kNotAvailable =
     "IRSDK shared memory not available. Start iRacing.";
-constexpr char kNotConnected[] = "iRacing not connected.";
+constexpr std::string_view kNotConnected = "iRacing not connected.";
 
 }  // namespace irsdk

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "shared_block.h"
 
 namespace irsdk::publisher {
 
@@ -20,8 +21,9 @@ struct ReceivedCommand {
 constexpr int kCommandQueueCapacity = 10;
 
 // With `replace`, a queue left behind by a crashed listener is removed
-// first (POSIX only). On failure returns false with a reason.
-bool createCommandQueue(bool replace, void*& handle, std::string& error);
+// first (POSIX only). On failure returns false with kExists when a queue is
+// there already, kFailed otherwise.
+bool createCommandQueue(bool replace, void*& handle, Failure& failure);
 
 // Every command that has arrived since the last call, oldest first, without
 // waiting.

@@ -8,23 +8,26 @@ namespace irsdk::publisher {
 
 namespace {
 
+constexpr const char kUsage[] = "ERR_PUBLISHER_USAGE";
+
 void* queueHandle = nullptr;
+
+Napi::Value fail(Napi::Env env, const char* code, const std::string& message) {
+  Napi::Error error = Napi::Error::New(env, message);
+  error.Set("code", Napi::String::New(env, code));
+  error.ThrowAsJavaScriptException();
+  return Napi::Value();
+}
 
 // createCommandQueue(replace?)
 Napi::Value createCommandQueueFunction(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  if (queueHandle != nullptr) {
-    Napi::Error::New(env, "createCommandQueue: this process has a command queue")
-        .ThrowAsJavaScriptException();
-    return Napi::Value();
-  }
+  if (queueHandle != nullptr)
+    return fail(env, kUsage, "createCommandQueue: this process has a command queue");
   bool replace = info.Length() > 0 && info[0].ToBoolean().Value();
-  std::string error;
-  if (!createCommandQueue(replace, queueHandle, error)) {
-    Napi::Error::New(env, "createCommandQueue: " + error)
-        .ThrowAsJavaScriptException();
-    return Napi::Value();
-  }
+  Failure failure;
+  if (!createCommandQueue(replace, queueHandle, failure))
+    return fail(env, failure.code, "createCommandQueue: " + failure.message);
   return env.Undefined();
 }
 

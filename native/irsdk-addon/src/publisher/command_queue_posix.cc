@@ -11,7 +11,7 @@ namespace irsdk::publisher {
 using platform::kBroadcastMessageSize;
 using platform::kPosixBroadcastQueueName;
 
-bool createCommandQueue(bool replace, void*& handle, std::string& error) {
+bool createCommandQueue(bool replace, void*& handle, Failure& failure) {
   if (replace) mq_unlink(kPosixBroadcastQueueName);
   struct mq_attr attributes = {};
   attributes.mq_maxmsg = kCommandQueueCapacity;
@@ -20,9 +20,10 @@ bool createCommandQueue(bool replace, void*& handle, std::string& error) {
                         O_RDONLY | O_NONBLOCK | O_CREAT | O_EXCL, 0600,
                         &attributes);
   if (queue == static_cast<mqd_t>(-1)) {
-    error = errno == EEXIST ? std::string("a command queue already exists (") +
-                                  kPosixBroadcastQueueName + ")"
-                            : std::string("mq_open: ") + strerror(errno);
+    failure = errno == EEXIST
+                  ? Failure{kExists, std::string("a command queue already exists (") +
+                                         kPosixBroadcastQueueName + ")"}
+                  : Failure{kFailed, std::string("mq_open: ") + strerror(errno)};
     return false;
   }
   handle = reinterpret_cast<void*>(static_cast<intptr_t>(queue));

@@ -30,9 +30,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
   return 0;
 }
 
-std::string reason(const char* what) {
-  return std::string(what) + " failed with error " +
-         std::to_string(GetLastError());
+Failure systemFailure(const char* what) {
+  return {kFailed,
+          std::string(what) + " failed with error " +
+              std::to_string(GetLastError())};
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ std::string reason(const char* what) {
 // A broadcast reaches top-level windows only, so the listener is one that
 // is never shown (a message-only window would not receive it). Other
 // listeners may run beside it: `replace` has nothing to do here.
-bool createCommandQueue(bool, void*& handle, std::string& error) {
+bool createCommandQueue(bool, void*& handle, Failure& failure) {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSA windowClass = {};
   windowClass.lpfnWndProc = windowProcedure;
@@ -48,12 +49,12 @@ bool createCommandQueue(bool, void*& handle, std::string& error) {
   windowClass.lpszClassName = kWindowClass;
   if (RegisterClassA(&windowClass) == 0 &&
       GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    error = reason("RegisterClassA");
+    failure = systemFailure("RegisterClassA");
     return false;
   }
   auto* listener = new (std::nothrow) WindowListener;
   if (listener == nullptr) {
-    error = "out of memory";
+    failure = {kFailed, "out of memory"};
     return false;
   }
   listener->message = RegisterWindowMessageA(platform::kBroadcastMessageName);
@@ -61,8 +62,8 @@ bool createCommandQueue(bool, void*& handle, std::string& error) {
                                      WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
                                      nullptr, instance, nullptr);
   if (listener->message == 0 || listener->window == nullptr) {
-    error = reason(listener->message == 0 ? "RegisterWindowMessageA"
-                                          : "CreateWindowExA");
+    failure = systemFailure(listener->message == 0 ? "RegisterWindowMessageA"
+                                                   : "CreateWindowExA");
     if (listener->window != nullptr) DestroyWindow(listener->window);
     delete listener;
     return false;

@@ -2,7 +2,8 @@
 // after the kernel32 functions they stand for, and the one that sends the
 // simulator a command. One implementation is linked per platform: kernel32
 // and user32 on Windows, POSIX shared memory, named semaphores and a
-// message queue elsewhere. Nothing in them keeps state.
+// message queue elsewhere. Nothing in them keeps state but the number
+// Windows gives the registered message.
 #pragma once
 
 #include <cstdint>

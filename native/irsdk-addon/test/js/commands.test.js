@@ -8,8 +8,10 @@ const assert = require('node:assert/strict');
 const { irsdk, withBlock } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
 const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
-const { listenForCommands } = require('../../lib/command-listener');
+const { listenForCommands } = require('../../lib/sim/command-listener');
 const { startSimulator } = require('../../lib/sim/simulator');
+const { createRace } = require('../../lib/sim/race');
+const { createControls, applyCommand } = require('../../lib/sim/controls');
 const { DESCRIPTOR, descriptorOffset, valueOffset } = require('../../lib/sim/publisher');
 
 const POSIX = process.platform !== 'win32';
@@ -252,7 +254,30 @@ test('the stand-in acts on every command through the variables a session shows',
     await step(helper, () => callHelper(commands, helper, args), () => lines.at(-1).startsWith(helper));
   }
   assert.match(lines.find((line) => line.startsWith('forceFeedback')), /7\.5 N\*m/);
-  assert.ok(lines.every((line) => !line.includes('\n')), 'one line per command');
+
+  // Every helper of the table reaches the stand-in, which takes each of its
+  // messages as the command it is: one line each, none ignored.
+  const hex = (word) => `0x${word.toString(16).padStart(8, '0')}`;
+  for (const { helper, args, sent } of HELPER_CASES) {
+    const before = lines.length;
+    assert.deepEqual(callHelper(commands, helper, args), { success: true }, helper);
+    await waitFor(() => lines.length >= before + sent.length, { what: `${helper} taken`, timeout: 5000 });
+    const taken = lines.slice(before);
+    assert.deepEqual(taken.map((line) => /\((0x\w+ 0x\w+)\)/.exec(line)?.[1]),
+      sent.map(([wParam, lParam]) => `${hex(wParam)} ${hex(lParam)}`), helper);
+    for (const line of taken) assert.doesNotMatch(line, /ignored|\n/, line);
+  }
+});
+
+test('a camera switch names the group and camera the session text lists, and says when it does not', () => {
+  const race = createRace({ cars: 4 });
+  const controls = createControls(race, { hz: 60, tankLitres: 100 });
+  const groups = [{ GroupNum: 3, GroupName: 'Chase', Cameras: [{ CameraNum: 1, CameraName: 'CamChase' }] }];
+  const line = applyCommand(controls, race, 0xfffe0001, 0x00010003, groups);
+  assert.match(line, /^camera\.switchToCar leader \(0xfffe0001 0x00010003\): car index \d+ \(#\d+\), group 3 \(Chase\), camera 1 \(CamChase\)$/);
+  assert.match(applyCommand(controls, race, 0x00010000, 0x00020007, groups), /: car index \d+ \(#\d+\), group 7, camera 2$/);
+  assert.match(applyCommand(controls, race, 0x00630000, 0x00010003, groups), /: group 3 \(Chase\), camera 1 \(CamChase\); camera stays on car index \d+$/);
+  assert.equal(applyCommand(controls, race, 0x00000063, 0, groups), 'code 99 (0x00000063 0x00000000): not a command; ignored');
 });
 
 test('irsdk-sim prints each command it receives; irsdk-send sends by name and by code', async (t) => {

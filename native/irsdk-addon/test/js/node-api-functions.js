@@ -1,20 +1,20 @@
 'use strict';
 // The Node-API functions irsdk.node is built to call, and no others: what
 // the module needs to make its values, set properties, make functions with
-// finalizers, read a command's numbers and the arguments of getTelemetry and
-// readFrame, make readFrame's result through a small function of its own and
-// turn a failing call into a JavaScript exception.
+// finalizers, read the arguments of getTelemetry, readFrame and broadcast,
+// make readFrame's result through a small function of its own and turn a
+// failing call into a JavaScript exception.
 module.exports = [
   'napi_create_object', 'napi_create_array', 'napi_create_array_with_length',
-  'napi_create_double', 'napi_get_boolean', 'napi_get_null', 'napi_get_undefined', 'napi_create_string_utf8',
+  'napi_create_double', 'napi_get_boolean', 'napi_get_null', 'napi_create_string_utf8',
   'napi_get_value_string_utf8', 'napi_get_value_double', 'napi_typeof',
   'napi_set_named_property', 'napi_set_element', 'napi_get_property', 'napi_has_property',
   'napi_define_properties',
   'napi_create_function', 'napi_add_finalizer', 'napi_get_cb_info',
   'napi_get_last_error_info', 'napi_is_exception_pending', 'napi_get_and_clear_last_exception',
-  'napi_create_error', 'napi_create_type_error', 'napi_create_range_error', 'napi_throw', 'napi_fatal_error',
+  'napi_create_error', 'napi_create_type_error', 'napi_throw', 'napi_fatal_error',
   'napi_create_reference', 'napi_delete_reference', 'napi_get_reference_value',
   'napi_open_handle_scope', 'napi_close_handle_scope',
-  'napi_is_array', 'napi_get_array_length', 'napi_get_element',
-  'napi_get_typedarray_info', 'napi_run_script', 'napi_call_function',
+  'napi_is_array', 'napi_get_array_length', 'napi_get_element', 'napi_get_undefined',
+  'napi_get_typedarray_info', 'napi_create_range_error', 'napi_run_script', 'napi_call_function',
 ];

@@ -4,7 +4,7 @@
 // hidden window that receives the simulator's registered message. One per
 // process.
 
-const { native } = require('./sim/publisher');
+const { native } = require('./publisher');
 
 // `replace` removes a queue that a crashed listener left behind (POSIX).
 function listenForCommands({ replace = false } = {}) {
