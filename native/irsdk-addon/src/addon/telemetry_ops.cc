@@ -89,7 +89,9 @@ inline napi_value nullValue(napi_env env) {
 // and BitField its 32 bits unsigned, since those are masks of flags.
 struct CharValue {
   using Raw = signed char;
-  static napi_value make(napi_env env, Raw raw) { return numberValue(env, raw); }
+  static napi_value make(napi_env env, Raw raw) {
+    return numberValue(env, raw);
+  }
 };
 struct BoolValue {
   using Raw = unsigned char;
@@ -102,7 +104,9 @@ struct BoolValue {
 template <class T>
 struct NumberValue {
   using Raw = T;
-  static napi_value make(napi_env env, Raw raw) { return numberValue(env, raw); }
+  static napi_value make(napi_env env, Raw raw) {
+    return numberValue(env, raw);
+  }
 };
 
 // A variable's value from a frame copy that holds all its elements (the
@@ -120,7 +124,8 @@ napi_value typedValue(napi_env env, const FrameVariable& variable,
   napi_value array = nullptr;
   check(env, napi_create_array_with_length(env, variable.count, &array));
   for (int32_t i = 0; i < variable.count; ++i) {
-    load(frame, variable.dataOffset + static_cast<int64_t>(sizeof raw) * i, raw);
+    load(frame, variable.dataOffset + static_cast<int64_t>(sizeof raw) * i,
+         raw);
     check(env, napi_set_element(env, array, static_cast<uint32_t>(i),
                                 Convert::make(env, raw)));
   }
@@ -140,13 +145,20 @@ napi_value nullsValue(napi_env env, int32_t count) {
 napi_value variableValue(napi_env env, const FrameVariable& variable,
                          const BlockView& frame) {
   switch (variable.type) {
-    case 0: return typedValue<CharValue>(env, variable, frame);
-    case 1: return typedValue<BoolValue>(env, variable, frame);
-    case 2: return typedValue<NumberValue<int32_t>>(env, variable, frame);
-    case 3: return typedValue<NumberValue<uint32_t>>(env, variable, frame);
-    case 4: return typedValue<NumberValue<float>>(env, variable, frame);
-    case 5: return typedValue<NumberValue<double>>(env, variable, frame);
-    default: return nullsValue(env, variable.count);
+    case 0:
+      return typedValue<CharValue>(env, variable, frame);
+    case 1:
+      return typedValue<BoolValue>(env, variable, frame);
+    case 2:
+      return typedValue<NumberValue<int32_t>>(env, variable, frame);
+    case 3:
+      return typedValue<NumberValue<uint32_t>>(env, variable, frame);
+    case 4:
+      return typedValue<NumberValue<float>>(env, variable, frame);
+    case 5:
+      return typedValue<NumberValue<double>>(env, variable, frame);
+    default:
+      return nullsValue(env, variable.count);
   }
 }
 
@@ -257,8 +269,9 @@ napi_value frameResultMaker(napi_env env) {
     unavailable = false;
   }
   napi_value function = nullptr;
-  if (maker != nullptr && napi_get_reference_value(env, maker, &function) ==
-                              napi_ok && function != nullptr)
+  if (maker != nullptr &&
+      napi_get_reference_value(env, maker, &function) == napi_ok &&
+      function != nullptr)
     return function;
   if (unavailable) return nullptr;
   constexpr char kSource[] =
@@ -287,8 +300,8 @@ Napi::Value frameResult(Napi::Env env, int32_t tick, int32_t length,
   napi_value maker = frameResultMaker(env);
   napi_value result = nullptr;
   if (maker != nullptr) {
-    napi_status status = napi_call_function(env, env.Undefined(), maker, 3,
-                                            values, &result);
+    napi_status status =
+        napi_call_function(env, env.Undefined(), maker, 3, values, &result);
     NAPI_THROW_IF_FAILED(env, status, Napi::Value());
     return Napi::Value(env, result);
   }
@@ -336,10 +349,10 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
             const FrameVariable& variable = layout.variables[names[i].ordinal];
             if (variable.kind == FrameVariable::Kind::Values &&
                 variable.end <= length)
-              std::memcpy(frame.data() + variable.dataOffset,
-                          live + variable.dataOffset,
-                          static_cast<size_t>(variable.end -
-                                              variable.dataOffset));
+              std::memcpy(
+                  frame.data() + variable.dataOffset,
+                  live + variable.dataOffset,
+                  static_cast<size_t>(variable.end - variable.dataOffset));
           }
         },
         choice);
@@ -374,8 +387,8 @@ Napi::Value readFrame(const Napi::CallbackInfo& info) {
   size_t capacity = 0;
   void* target = nullptr;
   if (info.Length() < 1 ||
-      napi_get_typedarray_info(env, info[0], &type, &capacity, &target,
-                               nullptr, nullptr) != napi_ok ||
+      napi_get_typedarray_info(env, info[0], &type, &capacity, &target, nullptr,
+                               nullptr) != napi_ok ||
       type != napi_uint8_array)
     return throwTypeError(env, "readFrame: the target must be a Uint8Array");
 

@@ -57,7 +57,7 @@ struct FrameLayout {
   // What a frame is as the layout describes it: bufferLength, or the span
   // without one. A buffer that lies partly outside the view has less.
   int32_t frameLength = 0;
-  int32_t longestFrame = 0;  // the larger of the two
+  int32_t longestFrame = 0;              // the larger of the two
   std::vector<FrameVariable> variables;  // in table order
   NameTable ordinalByName;               // each name's first record
   size_t verifyCursor = 0;

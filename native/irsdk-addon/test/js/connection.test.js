@@ -121,7 +121,7 @@ test('a block written byte by byte by another program is seen (Linux)', { skip: 
     'os.close(fd)',
   ].join('\n');
   irsdk.stop();
-  try { fs.unlinkSync('/dev/shm/IRSDKMemMapFileName'); } catch {}
+  fs.rmSync('/dev/shm/IRSDKMemMapFileName', { force: true });
   const result = runIsolated(`
     require('node:child_process').execFileSync('python3', ['-c', ${JSON.stringify(writer)}]);
     const fs = require('node:fs');
