@@ -603,3 +603,49 @@ export interface Watcher extends EventEmitter<WatcherEvents> {
  * for the whole process, other watchers and callers included.
  */
 export function createWatcher(options?: WatcherOptions): Watcher;
+
+// ---- Telemetry files (.ibt): the simulator's recordings on disk ----
+
+/** What a telemetry file's header says about the session it holds. */
+export interface TelemetryFileInfo {
+  /** The header's version: 2. */
+  version: number;
+  /** Samples per second. */
+  tickRate: number;
+  /** When the session started (whole seconds, UTC). */
+  sessionStartDate: Date;
+  /** Session time of the first sample, in seconds; 0 in a file not closed. */
+  sessionStartTime: number;
+  /** Session time of the last sample, in seconds; 0 in a file not closed. */
+  sessionEndTime: number;
+  lapCount: number;
+  /** The count the header claims; 0 or short in a file not closed (see `count`). */
+  recordCount: number;
+}
+
+export interface TelemetryFile {
+  readonly path: string;
+  readonly info: TelemetryFileInfo;
+  /** The samples the file holds whole: record(i) for 0 <= i < count. */
+  readonly count: number;
+  /** The session text as the file holds it. */
+  readonly sessionInfo: string;
+  /** The samples' layout, as getLayout() gives the live block's (layoutId 0). */
+  readonly layout: Layout;
+  /** The variable records as getAllVariables() lists them. */
+  readonly variables: VariableDescription[];
+  /** The values of sample `index` (of `names` only, when given), as decodeFrame gives them. */
+  record(index: number, names?: readonly string[]): TelemetryValues;
+  /** Every sample's values in order, read from the file in large chunks. */
+  records(names?: readonly string[]): IterableIterator<TelemetryValues>;
+  /** The bytes of sample `index`, into `target` when given. */
+  recordBytes(index: number, target?: Uint8Array): Uint8Array;
+  close(): void;
+}
+
+/**
+ * Opens a telemetry file and reads its header, variable records and session
+ * text. A file that is not one, or is damaged, gets an Error (name
+ * 'TelemetryFileError') that says what is wrong.
+ */
+export function openTelemetryFile(path: string): TelemetryFile;

@@ -6,5 +6,6 @@ const { createWatcher } = require('./lib/watcher');
 const { parseSessionInfo } = require('./lib/session-info');
 const { decodeFrame, createFrameReader } = require('./lib/frame');
 const { commands } = require('./lib/commands');
+const { openTelemetryFile } = require('./lib/ibt/reader');
 
-module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, commands };
+module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, commands, openTelemetryFile };

@@ -72,7 +72,8 @@ static Text textOf(napi_env env, napi_value value) {
   if (typeOf(env, value) != napi_string) return text;
   napi_get_value_string_utf8(env, value, NULL, 0, &text.length);
   text.text = malloc(text.length + 1);
-  napi_get_value_string_utf8(env, value, text.text, text.length + 1, &text.length);
+  napi_get_value_string_utf8(env, value, text.text, text.length + 1,
+                             &text.length);
   return text;
 }
 
@@ -97,7 +98,9 @@ static uint32_t lengthOf(napi_env env, napi_value array) {
 static bool loadElement(napi_env env, napi_value value, Element* element) {
   bool flag = false;
   switch (typeOf(env, value)) {
-    case napi_null: element->kind = KIND_NULL; return true;
+    case napi_null:
+      element->kind = KIND_NULL;
+      return true;
     case napi_boolean:
       napi_get_value_bool(env, value, &flag);
       element->kind = KIND_BOOLEAN;
@@ -107,7 +110,8 @@ static bool loadElement(napi_env env, napi_value value, Element* element) {
       element->kind = KIND_NUMBER;
       element->number = numberOf(env, value);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -115,7 +119,8 @@ static bool loadSnapshot(napi_env env, napi_value data) {
   napi_value names;
   if (napi_get_property_names(env, data, &names) != napi_ok) return false;
   floorData.snapshotLength = lengthOf(env, names);
-  floorData.snapshot = calloc(floorData.snapshotLength + 1, sizeof(SnapshotEntry));
+  floorData.snapshot =
+      calloc(floorData.snapshotLength + 1, sizeof(SnapshotEntry));
   for (uint32_t i = 0; i < floorData.snapshotLength; ++i) {
     SnapshotEntry* entry = &floorData.snapshot[i];
     napi_value key, value;
@@ -154,9 +159,12 @@ static napi_value load(napi_env env, napi_callback_info info) {
     return fail(env, "load: expected an object");
 
   napi_value status = property(env, source, "status");
-  if (typeOf(env, status) != napi_object) return fail(env, "load: status must be an object");
-  napi_get_value_bool(env, property(env, status, "available"), &floorData.available);
-  napi_get_value_bool(env, property(env, status, "connected"), &floorData.connected);
+  if (typeOf(env, status) != napi_object)
+    return fail(env, "load: status must be an object");
+  napi_get_value_bool(env, property(env, status, "available"),
+                      &floorData.available);
+  napi_get_value_bool(env, property(env, status, "connected"),
+                      &floorData.connected);
   napi_has_named_property(env, status, "message", &floorData.hasMessage);
   floorData.message = textOf(env, property(env, status, "message"));
 
@@ -165,13 +173,16 @@ static napi_value load(napi_env env, napi_callback_info info) {
     return fail(env, "load: snapshotData must hold numbers, nulls and arrays");
 
   napi_value variables = property(env, source, "variables");
-  if (!isArray(env, variables)) return fail(env, "load: variables must be an array");
+  if (!isArray(env, variables))
+    return fail(env, "load: variables must be an array");
   floorData.variableCount = lengthOf(env, variables);
-  floorData.variables = calloc(floorData.variableCount + 1, sizeof(VariableEntry));
+  floorData.variables =
+      calloc(floorData.variableCount + 1, sizeof(VariableEntry));
   for (uint32_t i = 0; i < floorData.variableCount; ++i) {
     napi_value item;
     napi_get_element(env, variables, i, &item);
-    if (typeOf(env, item) != napi_object) return fail(env, "load: a variable must be an object");
+    if (typeOf(env, item) != napi_object)
+      return fail(env, "load: a variable must be an object");
     VariableEntry* entry = &floorData.variables[i];
     entry->name = textOf(env, property(env, item, "name"));
     entry->description = textOf(env, property(env, item, "description"));
@@ -217,7 +228,8 @@ static napi_value getStatus(napi_env env, napi_callback_info info) {
   napi_get_boolean(env, floorData.connected, &value);
   napi_set_named_property(env, result, "connected", value);
   if (floorData.hasMessage) {
-    napi_create_string_utf8(env, floorData.message.text, floorData.message.length, &value);
+    napi_create_string_utf8(env, floorData.message.text,
+                            floorData.message.length, &value);
     napi_set_named_property(env, result, "message", value);
   }
   return result;
@@ -226,9 +238,15 @@ static napi_value getStatus(napi_env env, napi_callback_info info) {
 static napi_value elementValue(napi_env env, const Element* element) {
   napi_value value;
   switch (element->kind) {
-    case KIND_NUMBER: napi_create_double(env, element->number, &value); break;
-    case KIND_BOOLEAN: napi_get_boolean(env, element->number != 0, &value); break;
-    default: napi_get_null(env, &value); break;
+    case KIND_NUMBER:
+      napi_create_double(env, element->number, &value);
+      break;
+    case KIND_BOOLEAN:
+      napi_get_boolean(env, element->number != 0, &value);
+      break;
+    default:
+      napi_get_null(env, &value);
+      break;
   }
   return value;
 }
@@ -252,9 +270,11 @@ static napi_value getSnapshot(napi_env env, napi_callback_info info) {
         napi_valuetype type;
         napi_create_array_with_length(env, entry->length, &value);
         for (uint32_t e = 0; e < entry->length; ++e)
-          napi_set_element(env, value, e, elementValue(env, &entry->elements[e]));
+          napi_set_element(env, value, e,
+                           elementValue(env, &entry->elements[e]));
         napi_typeof(env, value, &type);
-        if (type != napi_null) napi_set_named_property(env, data, entry->name, value);
+        if (type != napi_null)
+          napi_set_named_property(env, data, entry->name, value);
         break;
       }
       default:
@@ -267,7 +287,8 @@ static napi_value getSnapshot(napi_env env, napi_callback_info info) {
   return result;
 }
 
-static void setText(napi_env env, napi_value object, const char* key, const Text* text) {
+static void setText(napi_env env, napi_value object, const char* key,
+                    const Text* text) {
   napi_value value;
   napi_create_string_utf8(env, text->text, text->length, &value);
   napi_set_named_property(env, object, key, value);
@@ -295,7 +316,8 @@ static napi_value getAllVariables(napi_env env, napi_callback_info info) {
 static napi_value getSessionInfo(napi_env env, napi_callback_info info) {
   callInfo(env, info);
   napi_value result;
-  napi_create_string_utf8(env, floorData.sessionInfo.text, floorData.sessionInfo.length, &result);
+  napi_create_string_utf8(env, floorData.sessionInfo.text,
+                          floorData.sessionInfo.length, &result);
   return result;
 }
 
@@ -310,7 +332,8 @@ NAPI_MODULE_INIT() {
                    {"getSessionInfo", getSessionInfo}};
   for (size_t i = 0; i < sizeof functions / sizeof functions[0]; ++i) {
     napi_value function;
-    napi_create_function(env, NULL, NAPI_AUTO_LENGTH, functions[i].callback, NULL, &function);
+    napi_create_function(env, NULL, NAPI_AUTO_LENGTH, functions[i].callback,
+                         NULL, &function);
     napi_set_named_property(env, exports, functions[i].name, function);
   }
   return exports;

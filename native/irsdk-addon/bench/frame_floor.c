@@ -39,12 +39,12 @@ static double frameTick;
 static unsigned char* frameBytes;
 static size_t frameLength;
 
-#define CALL(env, call)                                         \
-  do {                                                          \
-    if ((call) != napi_ok) {                                    \
-      napi_throw_error((env), NULL, "frame floor: " #call);     \
-      return NULL;                                              \
-    }                                                           \
+#define CALL(env, call)                                     \
+  do {                                                      \
+    if ((call) != napi_ok) {                                \
+      napi_throw_error((env), NULL, "frame floor: " #call); \
+      return NULL;                                          \
+    }                                                       \
   } while (0)
 
 static int loadElement(napi_env env, napi_value value, Element* out) {
@@ -105,7 +105,8 @@ static int loadList(napi_env env, napi_value object, EntryList* list) {
     }
     entry->kind = KIND_ARRAY;
     if (napi_get_array_length(env, value, &entry->length) != napi_ok) return 0;
-    entry->elements = calloc(entry->length ? entry->length : 1, sizeof(Element));
+    entry->elements =
+        calloc(entry->length ? entry->length : 1, sizeof(Element));
     for (uint32_t e = 0; e < entry->length; ++e) {
       napi_value item;
       if (napi_get_element(env, value, e, &item) != napi_ok ||
@@ -127,7 +128,8 @@ static napi_value load(napi_env env, napi_callback_info info) {
   CALL(env, napi_get_value_double(env, argv[1], &frameTick));
   if (!loadList(env, argv[0], &allValues) ||
       !loadList(env, argv[2], &selectedValues))
-    napi_throw_type_error(env, NULL, "load: values of numbers, booleans, nulls and arrays");
+    napi_throw_type_error(
+        env, NULL, "load: values of numbers, booleans, nulls and arrays");
   return NULL;
 }
 
@@ -138,7 +140,8 @@ static napi_value loadFrame(napi_env env, napi_callback_info info) {
   size_t length;
   napi_typedarray_type type;
   CALL(env, napi_get_cb_info(env, info, &argc, argv, NULL, NULL));
-  CALL(env, napi_get_typedarray_info(env, argv[0], &type, &length, &data, NULL, NULL));
+  CALL(env, napi_get_typedarray_info(env, argv[0], &type, &length, &data, NULL,
+                                     NULL));
   free(frameBytes);
   frameBytes = malloc(length ? length : 1);
   memcpy(frameBytes, data, length);
@@ -149,9 +152,15 @@ static napi_value loadFrame(napi_env env, napi_callback_info info) {
 static napi_value elementValue(napi_env env, enum Kind kind, double number) {
   napi_value value = NULL;
   switch (kind) {
-    case KIND_NUMBER: napi_create_double(env, number, &value); break;
-    case KIND_BOOLEAN: napi_get_boolean(env, number != 0, &value); break;
-    default: napi_get_null(env, &value); break;
+    case KIND_NUMBER:
+      napi_create_double(env, number, &value);
+      break;
+    case KIND_BOOLEAN:
+      napi_get_boolean(env, number != 0, &value);
+      break;
+    default:
+      napi_get_null(env, &value);
+      break;
   }
   return value;
 }
@@ -178,7 +187,8 @@ static napi_value getTelemetry(napi_env env, napi_callback_info info) {
         size_t copied;
         CALL(env, napi_get_element(env, argv[0], i, &name));
         CALL(env, napi_typeof(env, name, &type));
-        CALL(env, napi_get_value_string_utf8(env, name, bytes, sizeof bytes, &copied));
+        CALL(env, napi_get_value_string_utf8(env, name, bytes, sizeof bytes,
+                                             &copied));
       }
       list = &selectedValues;
     }
@@ -214,7 +224,8 @@ static napi_value copyFrame(napi_env env, napi_callback_info info) {
   size_t length;
   napi_typedarray_type type;
   CALL(env, napi_get_cb_info(env, info, &argc, argv, NULL, NULL));
-  CALL(env, napi_get_typedarray_info(env, argv[0], &type, &length, &data, NULL, NULL));
+  CALL(env, napi_get_typedarray_info(env, argv[0], &type, &length, &data, NULL,
+                                     NULL));
   if (length >= frameLength) memcpy(data, frameBytes, frameLength);
   return NULL;
 }
@@ -223,9 +234,11 @@ NAPI_MODULE_INIT() {
   const napi_property_descriptor functions[] = {
       {"load", NULL, load, NULL, NULL, NULL, napi_default, NULL},
       {"loadFrame", NULL, loadFrame, NULL, NULL, NULL, napi_default, NULL},
-      {"getTelemetry", NULL, getTelemetry, NULL, NULL, NULL, napi_default, NULL},
+      {"getTelemetry", NULL, getTelemetry, NULL, NULL, NULL, napi_default,
+       NULL},
       {"copyFrame", NULL, copyFrame, NULL, NULL, NULL, napi_default, NULL},
   };
-  napi_define_properties(env, exports, sizeof functions / sizeof functions[0], functions);
+  napi_define_properties(env, exports, sizeof functions / sizeof functions[0],
+                         functions);
   return exports;
 }

@@ -6,7 +6,8 @@
 // (tens of nanoseconds) plays no part; the sample is the mean per call.
 const SAMPLE_TARGET_NS = 20000;
 
-let sink;
+// Results go here so that the calls cannot be optimised away.
+let sink; // eslint-disable-line no-unused-vars
 
 function timeCalls(fn, batch) {
   const start = process.hrtime.bigint();

@@ -10,15 +10,19 @@ const path = require('node:path');
 const irsdk = require('..');
 const { createRecordingWriter } = require('../lib/recording');
 const { createWatcher } = require('../lib/watcher');
+const { recordTelemetryFile } = require('../lib/ibt/record');
 const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/cli/command-line');
 
 const USAGE = `Usage: irsdk-record --out FILE [--duration S]
+       irsdk-record --ibt FILE.ibt [--duration S]
 
 Records the live telemetry block (the simulator, or a stand-in) into FILE, a
 gzip-compressed recording for irsdk-sim --replay. Waits for the block when
 there is none yet. Ctrl-C ends the recording cleanly.
 
   --out FILE      the recording to write (replaced if it exists)
+  --ibt FILE      write a telemetry file of the simulator's own format
+                  instead: every frame byte for byte (replaced if it exists)
   --duration S    stop after S seconds of recording
   --interval MS   poll every MS milliseconds (default 4)
   --quiet         print nothing but errors
@@ -27,6 +31,7 @@ there is none yet. Ctrl-C ends the recording cleanly.
 
 const FLAGS = {
   out: { type: 'string', short: 'o' },
+  ibt: { type: 'string' },
   duration: { type: 'string' },
   interval: { type: 'string' },
   quiet: { type: 'boolean' },
@@ -38,9 +43,12 @@ const FLUSH_MS = 1000;
 function options(argv) {
   const values = parseFlags(argv, FLAGS);
   if (values.help) return { help: true };
-  if (values.out === undefined || values.out === '') throw new UsageError('--out FILE is required');
+  if (values.out !== undefined && values.ibt !== undefined) throw new UsageError('--out and --ibt cannot be used together');
+  if (values.ibt === '') throw new UsageError('--ibt needs a FILE');
+  if (values.ibt === undefined && (values.out === undefined || values.out === '')) throw new UsageError('--out FILE is required');
   return {
     out: values.out,
+    ibt: values.ibt,
     duration: numberFlag(values, 'duration', { above: 0, max: 1e7 }),
     interval: numberFlag(values, 'interval', { fallback: 4, min: 1, max: 1000 }),
     quiet: values.quiet === true,
@@ -162,6 +170,10 @@ async function main(argv) {
   if (settings.help) {
     process.stdout.write(USAGE);
     return 0;
+  }
+  if (settings.ibt !== undefined) {
+    checkWritable(settings.ibt);
+    return recordTelemetryFile(irsdk, { ...settings, file: settings.ibt });
   }
   checkWritable(settings.out);
   return record(settings);

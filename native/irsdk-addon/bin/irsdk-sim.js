@@ -5,6 +5,8 @@
 
 const { startSimulator } = require('../lib/sim/simulator');
 const { startReplay } = require('../lib/sim/replay');
+const { startIbtReplay } = require('../lib/sim/ibt-replay');
+const { TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
 const { RecordingError, RECORDING_ERRORS } = require('../lib/recording');
 const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/cli/command-line');
 
@@ -19,7 +21,8 @@ made-up race takes the simulator's commands (irsdk-send) and prints each.
   --cars N        cars in the field, 1 to 64 (default 24)
   --duration S    stop after S seconds
   --disconnected  publish with the connected bit clear
-  --replay FILE   publish a recording made by irsdk-record instead
+  --replay FILE   publish a recording made by irsdk-record instead, or a
+                  telemetry file of the simulator's (FILE.ibt)
   --loop          with --replay: start again at the end
   --speed X       with --replay: play X times as fast (default 1)
   --replace       take over objects at the simulator's names whose owner
@@ -90,7 +93,9 @@ async function main(argv) {
   });
   try {
     if (settings.replay !== undefined) {
-      running = await startReplay({ file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace });
+      // The simulator's own telemetry files go by their extension.
+      const replay = /\.ibt$/i.test(settings.replay) ? startIbtReplay : startReplay;
+      running = await replay({ file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace });
       const { summary } = running;
       if (summary.cut !== null) {
         process.stderr.write(`irsdk-sim: ${settings.replay} was cut short; replaying up to line ${summary.cut}\n`);
@@ -104,9 +109,10 @@ async function main(argv) {
     }
   } catch (error) {
     removeSignals();
-    if (error instanceof RecordingError) {
+    if (error instanceof RecordingError || error instanceof TelemetryFileError) {
       process.stderr.write(`irsdk-sim: ${error.message}\n`);
-      return error.code === RECORDING_ERRORS.unopenable ? EXIT.unopenable : EXIT.damaged;
+      const unopenable = error.code === RECORDING_ERRORS.unopenable || error.code === TELEMETRY_FILE_ERRORS.unopenable;
+      return unopenable ? EXIT.unopenable : EXIT.damaged;
     }
     throw publishFailure(error);
   }

@@ -10,8 +10,8 @@
 namespace irsdk::fuzz {
 namespace {
 
-#define CHECK(condition) \
-  do {                   \
+#define CHECK(condition)                \
+  do {                                  \
     if (!(condition)) __builtin_trap(); \
   } while (0)
 
@@ -45,9 +45,10 @@ void checkLayout(const FrameLayout& layout, const BlockView& view) {
     CHECK(variable.count >= 1 && variable.count <= kMaxElementCount);
     if (variable.kind == FrameVariable::Kind::Values) {
       CHECK(variable.dataOffset >= 0 && elementWidth(variable.type) > 0);
-      CHECK(variable.end == variable.dataOffset +
-                                static_cast<int64_t>(elementWidth(variable.type)) *
-                                    variable.count);
+      CHECK(variable.end ==
+            variable.dataOffset +
+                static_cast<int64_t>(elementWidth(variable.type)) *
+                    variable.count);
     }
   }
 }
@@ -106,8 +107,9 @@ void copyOnce(std::vector<unsigned char>& block, const FrameLayout& layout,
           storeWord(block, bufferDescriptorOffset(choice.buffer),
                     static_cast<int32_t>(static_cast<uint32_t>(tick) + 1));
         } else if (moveTicks == 2) {
-          storeWord(block, bufferDescriptorOffset(copies % 4),
-                    static_cast<int32_t>(static_cast<uint32_t>(choice.tick) + 3));
+          storeWord(
+              block, bufferDescriptorOffset(copies % 4),
+              static_cast<int32_t>(static_cast<uint32_t>(choice.tick) + 3));
         }
       },
       choice);
@@ -147,8 +149,8 @@ void fuzzFramePaths(std::vector<unsigned char>& block, const uint8_t* script,
     const FrameVariable& variable = layout.variables[i];
     CHECK(findFrameVariable(layout, {variable.name, variable.nameLength},
                             ordinal));
-    CHECK(ordinal <= i && layout.variables[ordinal].nameLength ==
-                              variable.nameLength);
+    CHECK(ordinal <= i &&
+          layout.variables[ordinal].nameLength == variable.nameLength);
     CHECK(recordUnchanged(layout, view, ordinal));  // nothing changed yet
   }
 
@@ -165,14 +167,16 @@ void fuzzFramePaths(std::vector<unsigned char>& block, const uint8_t* script,
         storeWord(block, offsetof(TelemetryHeader, variableCount), value);
         break;
       case 2: {  // a field of a record
-        int64_t record = variableHeaderOffset(layout.tableOffset, script[at + 1]);
+        int64_t record =
+            variableHeaderOffset(layout.tableOffset, script[at + 1]);
         storeWord(block, record + (script[at + 2] % 12), value);
         break;
       }
       case 3:
-        storeWord(block, bufferDescriptorOffset(script[at + 1] % 8) +
-                             (script[at + 2] & 4),
-                  value);
+        storeWord(
+            block,
+            bufferDescriptorOffset(script[at + 1] % 8) + (script[at + 2] & 4),
+            value);
         break;
       default:
         break;

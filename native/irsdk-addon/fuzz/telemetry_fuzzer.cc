@@ -25,8 +25,8 @@
 namespace irsdk {
 namespace {
 
-#define CHECK(condition) \
-  do {                   \
+#define CHECK(condition)                \
+  do {                                  \
     if (!(condition)) __builtin_trap(); \
   } while (0)
 
@@ -69,10 +69,11 @@ struct CheckingEntry {
     const CatalogueText& field = kCatalogueTexts[step];
     CHECK(std::strcmp(property, field.property) == 0);
     CHECK(text.size() <= field.width);
-    CHECK(text.empty() || (text.data() >= copy &&
-                           text.data() + text.size() <= copy + kWidestTextField));
+    CHECK(text.empty() || (text.data() >= copy && text.data() + text.size() <=
+                                                      copy + kWidestTextField));
     CHECK(std::memchr(text.data(), 0, text.size()) == nullptr);
-    if (step == 0 && names.size() < kMaxNamesFromTable) names.emplace_back(text);
+    if (step == 0 && names.size() < kMaxNamesFromTable)
+      names.emplace_back(text);
     ++step;
   }
   void count(int32_t value) {
@@ -93,7 +94,8 @@ void checkCatalogue(const BlockView& view, std::vector<std::string>& names) {
   CheckingEntry entry{telemetryMapping.fieldCopy, names};
   walkCatalogue(view, telemetryMapping.fieldCopy, entry);
   CHECK(entry.step == 0 && entry.entries <= kMaxVariableCount);
-  CHECK(static_cast<size_t>(entry.entries) <= view.size / sizeof(VariableHeader) + 1);
+  CHECK(static_cast<size_t>(entry.entries) <=
+        view.size / sizeof(VariableHeader) + 1);
 }
 
 // The index promises: ordinals are 0 or more, and, when built from the
@@ -102,8 +104,7 @@ void checkCatalogue(const BlockView& view, std::vector<std::string>& names) {
 void checkIndex(const VariableIndex& index, const BlockView& view,
                 bool blockUnchanged) {
   if (blockUnchanged)  // a stale index may still hold a larger table's names
-    CHECK(index.ordinalByName.size() <=
-          view.size / sizeof(VariableHeader) + 1);
+    CHECK(index.ordinalByName.size() <= view.size / sizeof(VariableHeader) + 1);
   int64_t tableOffset = 0;
   bool haveTable = variableTableStart(view, tableOffset);
   index.ordinalByName.forEach([&](std::string_view key, int32_t ordinal) {
@@ -129,12 +130,13 @@ void walkArray(std::string_view name) {
   int32_t length = arrayLength(view, plan);
   CHECK(length >= 0 && length <= plan.length);
   int32_t stored = 0;
-  walkArrayElements(view, plan, [&](int32_t index, const ArrayElement& element) {
-    CHECK(index == stored);
-    if (element.kind == ArrayElement::Kind::Boolean)
-      CHECK(element.number == 0 || element.number == 1);
-    ++stored;
-  });
+  walkArrayElements(view, plan,
+                    [&](int32_t index, const ArrayElement& element) {
+                      CHECK(index == stored);
+                      if (element.kind == ArrayElement::Kind::Boolean)
+                        CHECK(element.number == 0 || element.number == 1);
+                      ++stored;
+                    });
   // Nothing changes the block during one walk here, so it stores exactly
   // the elements that the array was sized for.
   CHECK(stored == length);

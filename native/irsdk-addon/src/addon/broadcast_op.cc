@@ -58,8 +58,8 @@ bool isGiven(const Napi::CallbackInfo& info, size_t index) {
 
 bool refuse(Napi::Env env, bool wrongType, const char* name,
             const char* requirement) {
-  std::string message = std::string("broadcast: ") + name + " must be " +
-                        requirement;
+  std::string message =
+      std::string("broadcast: ") + name + " must be " + requirement;
   if (wrongType)
     Napi::TypeError::New(env, message).ThrowAsJavaScriptException();
   else
@@ -79,8 +79,10 @@ bool readArgument(const Napi::CallbackInfo& info, size_t index,
   }
   if (!info[index].IsNumber()) return refuse(env, true, name, range.text);
   double value = info[index].As<Napi::Number>().DoubleValue();
-  if (shape == LParamShape::fixedPoint) value = std::trunc(value * 65536.0);
-  else if (value != std::trunc(value)) value = NAN;
+  if (shape == LParamShape::fixedPoint)
+    value = std::trunc(value * 65536.0);
+  else if (value != std::trunc(value))
+    value = NAN;
   if (!(value >= range.min && value <= range.max))
     return refuse(env, false, name, range.text);
   out = static_cast<int64_t>(value);
@@ -125,10 +127,10 @@ Napi::Value broadcast(const Napi::CallbackInfo& info) {
     case LParamShape::fixedPoint:
     case LParamShape::whole:
       argumentsRead =
-          readArgument(info, 2, "arg2",
-                       shape == LParamShape::fixedPoint ? kFixedPointRange
-                                                        : kWholeRange,
-                       true, shape, arg2) &&
+          readArgument(
+              info, 2, "arg2",
+              shape == LParamShape::fixedPoint ? kFixedPointRange : kWholeRange,
+              true, shape, arg2) &&
           (!isGiven(info, 3) ||
            refuse(env, true, "arg3",
                   "left out: only commands 0 and 1 take a third argument"));

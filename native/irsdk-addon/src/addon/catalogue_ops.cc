@@ -26,11 +26,13 @@ struct CatalogueBuilder {
   void text(const char* property, std::string_view text) {
     setString(env, entry, property, text);
   }
-  void count(int32_t count) { entry.Set("count", Napi::Number::New(env, count)); }
-  void type(std::string_view name) {
-    setString(env, entry, "type", name);
+  void count(int32_t count) {
+    entry.Set("count", Napi::Number::New(env, count));
   }
-  void end(int32_t ordinal) { result.Set(static_cast<uint32_t>(ordinal), entry); }
+  void type(std::string_view name) { setString(env, entry, "type", name); }
+  void end(int32_t ordinal) {
+    result.Set(static_cast<uint32_t>(ordinal), entry);
+  }
 };
 
 }  // namespace

@@ -23,7 +23,8 @@ Napi::Value getStatus(const Napi::CallbackInfo& info) {
   result.Set("available", Napi::Boolean::New(env, available));
   result.Set("connected", Napi::Boolean::New(env, connected));
   if (!connected)
-    setString(env, result, "message", available ? kNotConnected : kNotAvailable);
+    setString(env, result, "message",
+              available ? kNotConnected : kNotAvailable);
   return result;
 }
 

@@ -52,7 +52,8 @@ Napi::Value getSnapshot(const Napi::CallbackInfo& info) {
   Napi::Object result = Napi::Object::New(env);
   // Whole seconds, scaled to milliseconds: the timestamp says when the call
   // began, before any wait for the lock.
-  double seconds = static_cast<double>(static_cast<int64_t>(std::time(nullptr)));
+  double seconds =
+      static_cast<double>(static_cast<int64_t>(std::time(nullptr)));
   result.Set("timestamp", Napi::Number::New(env, seconds * 1000));
   Napi::Object data = Napi::Object::New(env);
   OperationLock lock(env);

@@ -93,7 +93,9 @@ inline napi_value nullValue(napi_env env) {
 // and BitField its 32 bits unsigned, since those are masks of flags.
 struct CharValue {
   using Raw = signed char;
-  static napi_value make(napi_env env, Raw raw) { return numberValue(env, raw); }
+  static napi_value make(napi_env env, Raw raw) {
+    return numberValue(env, raw);
+  }
 };
 struct BoolValue {
   using Raw = unsigned char;
@@ -106,7 +108,9 @@ struct BoolValue {
 template <class T>
 struct NumberValue {
   using Raw = T;
-  static napi_value make(napi_env env, Raw raw) { return numberValue(env, raw); }
+  static napi_value make(napi_env env, Raw raw) {
+    return numberValue(env, raw);
+  }
 };
 
 // A variable's value from a frame copy that holds all its elements (the
@@ -124,7 +128,8 @@ napi_value typedValue(napi_env env, const FrameVariable& variable,
   napi_value array = nullptr;
   check(env, napi_create_array_with_length(env, variable.count, &array));
   for (int32_t i = 0; i < variable.count; ++i) {
-    load(frame, variable.dataOffset + static_cast<int64_t>(sizeof raw) * i, raw);
+    load(frame, variable.dataOffset + static_cast<int64_t>(sizeof raw) * i,
+         raw);
     check(env, napi_set_element(env, array, static_cast<uint32_t>(i),
                                 Convert::make(env, raw)));
   }
@@ -144,13 +149,20 @@ napi_value nullsValue(napi_env env, int32_t count) {
 napi_value variableValue(napi_env env, const FrameVariable& variable,
                          const BlockView& frame) {
   switch (variable.type) {
-    case 0: return typedValue<CharValue>(env, variable, frame);
-    case 1: return typedValue<BoolValue>(env, variable, frame);
-    case 2: return typedValue<NumberValue<int32_t>>(env, variable, frame);
-    case 3: return typedValue<NumberValue<uint32_t>>(env, variable, frame);
-    case 4: return typedValue<NumberValue<float>>(env, variable, frame);
-    case 5: return typedValue<NumberValue<double>>(env, variable, frame);
-    default: return nullsValue(env, variable.count);
+    case 0:
+      return typedValue<CharValue>(env, variable, frame);
+    case 1:
+      return typedValue<BoolValue>(env, variable, frame);
+    case 2:
+      return typedValue<NumberValue<int32_t>>(env, variable, frame);
+    case 3:
+      return typedValue<NumberValue<uint32_t>>(env, variable, frame);
+    case 4:
+      return typedValue<NumberValue<float>>(env, variable, frame);
+    case 5:
+      return typedValue<NumberValue<double>>(env, variable, frame);
+    default:
+      return nullsValue(env, variable.count);
   }
 }
 
@@ -185,10 +197,18 @@ void addValue(napi_env env, napi_value values, const FrameVariable& variable,
 inline void copyElements(unsigned char* to, const unsigned char* from,
                          size_t bytes) {
   switch (bytes) {
-    case 1: std::memcpy(to, from, 1); return;
-    case 4: std::memcpy(to, from, 4); return;
-    case 8: std::memcpy(to, from, 8); return;
-    default: std::memcpy(to, from, bytes); return;
+    case 1:
+      std::memcpy(to, from, 1);
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, bytes);
+      return;
   }
 }
 
@@ -239,9 +259,9 @@ void lookUpNames(FrameLayout& layout, const NameList& names) {
     size_t ordinal = 0;
     if (name.length > kNameWidth) {
       last.nameLength = kNameWidth + 1;
-    } else if (findFrameVariable(
-                   layout, std::string_view(name.bytes, name.length),
-                   ordinal)) {
+    } else if (findFrameVariable(layout,
+                                 std::string_view(name.bytes, name.length),
+                                 ordinal)) {
       last = layout.variables[ordinal];
     } else {
       last.nameLength = static_cast<uint8_t>(name.length);
@@ -302,10 +322,10 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
           for (const FrameVariable& variable : layout.lastNames)
             if (variable.kind == FrameVariable::Kind::Values &&
                 variable.end <= length)
-              copyElements(frame.data() + variable.dataOffset,
-                           live + variable.dataOffset,
-                           static_cast<size_t>(variable.end -
-                                               variable.dataOffset));
+              copyElements(
+                  frame.data() + variable.dataOffset,
+                  live + variable.dataOffset,
+                  static_cast<size_t>(variable.end - variable.dataOffset));
         },
         choice);
   } else {
@@ -352,8 +372,8 @@ Napi::Value readFrame(const Napi::CallbackInfo& info) {
   size_t capacity = 0;
   void* target = nullptr;
   if (info.Length() < 1 ||
-      napi_get_typedarray_info(env, info[0], &type, &capacity, &target,
-                               nullptr, nullptr) != napi_ok ||
+      napi_get_typedarray_info(env, info[0], &type, &capacity, &target, nullptr,
+                               nullptr) != napi_ok ||
       type != napi_uint8_array)
     return throwTypeError(env, "readFrame: the target must be a Uint8Array");
 

@@ -23,7 +23,8 @@ Napi::Value fail(Napi::Env env, const char* code, const std::string& message) {
 Napi::Value createCommandQueueFunction(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (queueHandle != nullptr)
-    return fail(env, kUsage, "createCommandQueue: this process has a command queue");
+    return fail(env, kUsage,
+                "createCommandQueue: this process has a command queue");
   bool replace = info.Length() > 0 && info[0].ToBoolean().Value();
   Failure failure;
   if (!createCommandQueue(replace, queueHandle, failure))

@@ -16,14 +16,15 @@ bool createCommandQueue(bool replace, void*& handle, Failure& failure) {
   struct mq_attr attributes = {};
   attributes.mq_maxmsg = kCommandQueueCapacity;
   attributes.mq_msgsize = kBroadcastMessageSize;
-  mqd_t queue = mq_open(kPosixBroadcastQueueName,
-                        O_RDONLY | O_NONBLOCK | O_CREAT | O_EXCL, 0600,
-                        &attributes);
+  mqd_t queue =
+      mq_open(kPosixBroadcastQueueName,
+              O_RDONLY | O_NONBLOCK | O_CREAT | O_EXCL, 0600, &attributes);
   if (queue == static_cast<mqd_t>(-1)) {
-    failure = errno == EEXIST
-                  ? Failure{kExists, std::string("a command queue already exists (") +
-                                         kPosixBroadcastQueueName + ")"}
-                  : Failure{kFailed, std::string("mq_open: ") + strerror(errno)};
+    failure =
+        errno == EEXIST
+            ? Failure{kExists, std::string("a command queue already exists (") +
+                                   kPosixBroadcastQueueName + ")"}
+            : Failure{kFailed, std::string("mq_open: ") + strerror(errno)};
     return false;
   }
   handle = reinterpret_cast<void*>(static_cast<intptr_t>(queue));

@@ -25,15 +25,14 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam,
   if (listener == nullptr || message != listener->message)
     return DefWindowProcA(window, message, wParam, lParam);
   if (listener->pending.size() < kCommandQueueCapacity)
-    listener->pending.push_back({static_cast<uint32_t>(wParam),
-                                 static_cast<uint32_t>(lParam)});
+    listener->pending.push_back(
+        {static_cast<uint32_t>(wParam), static_cast<uint32_t>(lParam)});
   return 0;
 }
 
 Failure systemFailure(const char* what) {
-  return {kFailed,
-          std::string(what) + " failed with error " +
-              std::to_string(GetLastError())};
+  return {kFailed, std::string(what) + " failed with error " +
+                       std::to_string(GetLastError())};
 }
 
 }  // namespace
@@ -58,9 +57,9 @@ bool createCommandQueue(bool, void*& handle, Failure& failure) {
     return false;
   }
   listener->message = RegisterWindowMessageA(platform::kBroadcastMessageName);
-  listener->window = CreateWindowExA(0, kWindowClass, "irsdk stand-in",
-                                     WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
-                                     nullptr, instance, nullptr);
+  listener->window =
+      CreateWindowExA(0, kWindowClass, "irsdk stand-in", WS_OVERLAPPED, 0, 0, 0,
+                      0, nullptr, nullptr, instance, nullptr);
   if (listener->message == 0 || listener->window == nullptr) {
     failure = systemFailure(listener->message == 0 ? "RegisterWindowMessageA"
                                                    : "CreateWindowExA");

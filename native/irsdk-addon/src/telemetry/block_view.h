@@ -62,8 +62,7 @@ inline bool copyTextField(const BlockView& view, int64_t offset, size_t width,
   std::memcpy(copy, view.base + offset, width);
   const void* zero = std::memchr(copy, 0, width);
   size_t length =
-      zero ? static_cast<size_t>(static_cast<const char*>(zero) - copy)
-           : width;
+      zero ? static_cast<size_t>(static_cast<const char*>(zero) - copy) : width;
   out = std::string_view(copy, length);
   return true;
 }

@@ -39,10 +39,10 @@ bool chooseFrame(const BlockView& view, const FrameLayout& layout,
     return true;
   }
   // Without a usable length, the records' span, cut to the view.
-  int64_t inside = choice.start >= 0 &&
-                           static_cast<uint64_t>(choice.start) < view.size
-                       ? static_cast<int64_t>(view.size) - choice.start
-                       : 0;
+  int64_t inside =
+      choice.start >= 0 && static_cast<uint64_t>(choice.start) < view.size
+          ? static_cast<int64_t>(view.size) - choice.start
+          : 0;
   choice.length = static_cast<int32_t>(
       layout.recordsSpan < inside ? layout.recordsSpan : inside);
   return true;

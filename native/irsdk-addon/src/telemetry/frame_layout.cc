@@ -50,8 +50,8 @@ void describe(FrameVariable& variable) {
                      : 0;
 }
 
-bool parseRecord(const BlockView& view, int64_t record,
-                 FrameVariable& variable, unsigned char* recordBytes) {
+bool parseRecord(const BlockView& view, int64_t record, FrameVariable& variable,
+                 unsigned char* recordBytes) {
   std::string_view bytes;
   std::string_view name;
   if (!byteRegion(view, record, sizeof(VariableHeader), bytes) ||

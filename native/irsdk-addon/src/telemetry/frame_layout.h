@@ -56,7 +56,7 @@ struct FrameLayout {
   // What a frame is as the layout describes it: bufferLength, or the span
   // without one. A buffer that lies partly outside the view has less.
   int32_t frameLength = 0;
-  int32_t longestFrame = 0;  // the larger of the two
+  int32_t longestFrame = 0;              // the larger of the two
   std::vector<FrameVariable> variables;  // in table order
   // The compared bytes of each record as parsed, kComparedRecordBytes per
   // variable in table order. Kept apart from `variables` so that the run
@@ -64,7 +64,7 @@ struct FrameLayout {
   // frame copies in between push the table out of the nearest cache, and
   // the misses, not the comparisons, were most of the check's cost.
   std::vector<unsigned char> recordCopies;
-  NameTable ordinalByName;               // each name's first record
+  NameTable ordinalByName;  // each name's first record
   size_t verifyCursor = 0;
   // getTelemetry's private copy of a frame, kept for the next call.
   std::vector<unsigned char> frame;
@@ -101,12 +101,12 @@ inline bool recordsUnchanged(const FrameLayout& layout, const BlockView& view,
       count > layout.variables.size() - first ||
       layout.recordCopies.size() !=
           layout.variables.size() * kComparedRecordBytes ||
-      !byteRegion(view,
-                  variableHeaderOffset(layout.tableOffset,
-                                       static_cast<int64_t>(first)),
-                  kStride * static_cast<int64_t>(count - 1) +
-                      static_cast<int64_t>(kComparedRecordBytes),
-                  run))
+      !byteRegion(
+          view,
+          variableHeaderOffset(layout.tableOffset, static_cast<int64_t>(first)),
+          kStride * static_cast<int64_t>(count - 1) +
+              static_cast<int64_t>(kComparedRecordBytes),
+          run))
     return false;
   const unsigned char* kept =
       layout.recordCopies.data() + first * kComparedRecordBytes;

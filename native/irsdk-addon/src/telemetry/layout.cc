@@ -24,7 +24,8 @@ int32_t selectLatestBuffer(const BlockView& view) {
   int32_t latest = 0;
   for (int32_t i = 0; i < bufferCount; ++i) {
     int32_t tickCount = 0;
-    if (!load(view, bufferDescriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
+    if (!load(view,
+              bufferDescriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
               tickCount))
       break;  // the rest of the descriptors lie outside the view too
     if (tickCount > best) {

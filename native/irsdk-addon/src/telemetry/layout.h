@@ -12,7 +12,8 @@
 
 namespace irsdk {
 
-static_assert(sizeof(int32_t) == 4 && sizeof(float) == 4 && sizeof(double) == 8);
+static_assert(sizeof(int32_t) == 4 && sizeof(float) == 4 &&
+              sizeof(double) == 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the block is little-endian and is read in place"
 #endif
@@ -56,10 +57,10 @@ static_assert(sizeof(BufferDescriptor) == 16);
 // 300 variables, arrays of 64 elements, 4 buffers of about 10 KB; these stand
 // far above that and far below what would exhaust a JavaScript heap. They
 // apply before any value is made.
-constexpr int32_t kMaxBufferCount = 64;        // descriptors scanned
-constexpr int32_t kMaxVariableCount = 65536;   // records read
-constexpr int32_t kMaxElementCount = 65536;    // elements of one array
-constexpr int32_t kMaxBufferLength = 16 << 20; // bytes of one data buffer
+constexpr int32_t kMaxBufferCount = 64;         // descriptors scanned
+constexpr int32_t kMaxVariableCount = 65536;    // records read
+constexpr int32_t kMaxElementCount = 65536;     // elements of one array
+constexpr int32_t kMaxBufferLength = 16 << 20;  // bytes of one data buffer
 // Elements of one whole-frame result, all variables together: records may
 // overlap, so a table within the other limits could still ask for billions.
 constexpr int64_t kMaxResultElementCount = 1 << 20;
@@ -109,11 +110,14 @@ constexpr VariableTypeInfo kVariableTypes[] = {
 constexpr std::string_view kUnknownTypeName = "unknown";
 constexpr size_t kVariableTypeCount =
     sizeof kVariableTypes / sizeof kVariableTypes[0];
-static_assert([] {
-  for (size_t code = 0; code < kVariableTypeCount; ++code)
-    if (static_cast<size_t>(kVariableTypes[code].type) != code) return false;
-  return true;
-}(), "kVariableTypes is indexed by code");
+static_assert(
+    [] {
+      for (size_t code = 0; code < kVariableTypeCount; ++code)
+        if (static_cast<size_t>(kVariableTypes[code].type) != code)
+          return false;
+      return true;
+    }(),
+    "kVariableTypes is indexed by code");
 
 // Codes are tested as unsigned 32-bit values, so negative codes are unknown.
 inline bool isVariableType(int32_t code) {

@@ -49,10 +49,20 @@ inline uint64_t sipHash13(HashKey key, std::string_view bytes) {
   uint64_t v2 = key.k0 ^ 0x6c7967656e657261ull;
   uint64_t v3 = key.k1 ^ 0x7465646279746573ull;
   auto round = [&] {
-    v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-    v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-    v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-    v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
   };
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t size = bytes.size();
@@ -104,7 +114,8 @@ struct NameTable {
   // Adds key -> ordinal unless the key is present; an existing entry is
   // left as it is. True when added.
   bool insert(std::string_view key, int32_t ordinal) {
-    if (2 * (entries + 1) > slots.size()) rehash(slots.empty() ? 16 : 2 * slots.size());
+    if (2 * (entries + 1) > slots.size())
+      rehash(slots.empty() ? 16 : 2 * slots.size());
     Slot& slot = slots[probe(key)];
     if (slot.ordinal >= 0) return false;
     slot.key.assign(key.data(), key.size());

@@ -34,9 +34,9 @@ BroadcastResult sendBroadcast(uint32_t wParam, uint32_t lParam) {
   if (message == 0) return BroadcastResult::failed;
   // LPARAM is signed: the 32-bit word extends by its sign, as a receiver
   // that reads it as an int expects.
-  BOOL sent = SendNotifyMessageA(
-      HWND_BROADCAST, message, static_cast<WPARAM>(wParam),
-      static_cast<LPARAM>(static_cast<int32_t>(lParam)));
+  BOOL sent =
+      SendNotifyMessageA(HWND_BROADCAST, message, static_cast<WPARAM>(wParam),
+                         static_cast<LPARAM>(static_cast<int32_t>(lParam)));
   return sent ? BroadcastResult::sent : BroadcastResult::failed;
 }
 

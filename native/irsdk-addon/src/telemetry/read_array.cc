@@ -22,9 +22,10 @@ Napi::Value readArray(Napi::Env env, std::string_view name) {
   const BlockView& view = telemetryMapping.view;
   Napi::Array array = Napi::Array::New(env, arrayLength(view, plan));
   if (array.IsEmpty()) return array;  // the exception is pending already
-  walkArrayElements(view, plan, [&](int32_t index, const ArrayElement& element) {
-    array.Set(static_cast<uint32_t>(index), elementValue(env, element));
-  });
+  walkArrayElements(
+      view, plan, [&](int32_t index, const ArrayElement& element) {
+        array.Set(static_cast<uint32_t>(index), elementValue(env, element));
+      });
   return array;
 }
 

@@ -36,13 +36,13 @@ constexpr int64_t kBufferCount = offsetof(TelemetryHeader, bufferCount);
 constexpr int32_t kRecordSize = sizeof(VariableHeader);
 }  // namespace
 
-TestBlock makeBlock(const std::vector<TestVariable>& variables,
-                    int bufferCount, const std::string& session,
-                    int32_t bufferSize) {
+TestBlock makeBlock(const std::vector<TestVariable>& variables, int bufferCount,
+                    const std::string& session, int32_t bufferSize) {
   TestBlock block;
   block.variables = variables;
   int buffers = bufferCount > 0 ? bufferCount : 1;
-  int32_t descriptorsEnd = static_cast<int32_t>(bufferDescriptorOffset(buffers));
+  int32_t descriptorsEnd =
+      static_cast<int32_t>(bufferDescriptorOffset(buffers));
   block.tableOffset = (descriptorsEnd + 15) / 16 * 16;
   block.sessionOffset =
       block.tableOffset + kRecordSize * static_cast<int32_t>(variables.size());
@@ -64,7 +64,8 @@ TestBlock makeBlock(const std::vector<TestVariable>& variables,
   putInt32(block, offsetof(TelemetryHeader, bufferLength), bufferSize);
   for (int i = 0; i < buffers; ++i) {
     setTickCount(block, i, i + 1);
-    putInt32(block, bufferDescriptorOffset(i) + offsetof(BufferDescriptor, dataOffset),
+    putInt32(block,
+             bufferDescriptorOffset(i) + offsetof(BufferDescriptor, dataOffset),
              block.bufferOffsets[i]);
   }
   std::memcpy(block.bytes.data() + block.sessionOffset, session.data(),
@@ -98,8 +99,10 @@ BlockView viewOf(const TestBlock& block) {
 }
 
 void setTickCount(TestBlock& block, int buffer, int32_t tickCount) {
-  putInt32(block, bufferDescriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),
-           tickCount);
+  putInt32(
+      block,
+      bufferDescriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),
+      tickCount);
 }
 
 void setVariableCount(TestBlock& block, int32_t count) {
@@ -110,7 +113,8 @@ void setHeaderField(TestBlock& block, size_t field, int32_t value) {
   putInt32(block, static_cast<int64_t>(field), value);
 }
 
-void setRecordField(TestBlock& block, int ordinal, size_t field, int32_t value) {
+void setRecordField(TestBlock& block, int ordinal, size_t field,
+                    int32_t value) {
   putInt32(block, recordOffset(block, ordinal) + static_cast<int64_t>(field),
            value);
 }

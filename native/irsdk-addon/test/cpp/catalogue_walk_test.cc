@@ -59,15 +59,16 @@ TEST(CatalogueWalk, ReadsCountAfterTheTextsAndTypeAfterTheCount) {
     if (step == "count=7")
       testing::setRecordField(block, 0, offsetof(VariableHeader, type), 5);
     if (step == "name=Speed")
-      testing::putText(block, testing::recordOffset(block, 0) +
-                                  offsetof(VariableHeader, unit),
-                       "km/h", kUnitWidth);
+      testing::putText(
+          block,
+          testing::recordOffset(block, 0) + offsetof(VariableHeader, unit),
+          "km/h", kUnitWidth);
   };
   walkCatalogue(viewOf(block), copy, entry);
   EXPECT_EQ(entry.steps,
-            (std::vector<std::string>{"begin 0", "name=Speed", "description=",
-                                      "unit=km/h", "count=7", "type=double",
-                                      "end 0"}));
+            (std::vector<std::string>{"begin 0", "name=Speed",
+                                      "description=", "unit=km/h", "count=7",
+                                      "type=double", "end 0"}));
 }
 
 TEST(CatalogueWalk, TextsAreCopiesNotViewsOfTheBlock) {

@@ -44,9 +44,10 @@ void unmapViewOfFile(const BlockView& view) {
 
 void closeHandle(Handle handle) {
   --fakePlatform.heldHandles;
-  fakePlatform.calls.push_back(handle == &eventObject     ? "CloseHandle(event)"
-                               : handle == &mappingObject ? "CloseHandle(mapping)"
-                                                          : "CloseHandle(?)");
+  fakePlatform.calls.push_back(handle == &eventObject ? "CloseHandle(event)"
+                               : handle == &mappingObject
+                                   ? "CloseHandle(mapping)"
+                                   : "CloseHandle(?)");
 }
 
 }  // namespace irsdk::platform

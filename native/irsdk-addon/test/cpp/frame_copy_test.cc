@@ -43,21 +43,23 @@ std::vector<TestVariable> numberedFloats(int count) {
 
 TEST(FrameLayout, ParsesEachRecordWithWhatItGives) {
   TestBlock block = makeBlock({
-      {4, 1, "Speed"},              // 4 bytes at 0
-      {5, 4, "Temps"},              // 32 bytes at 4
-      {9, 3, "Future"},             // unknown type: nulls, no bytes
-      {2, 0, "Empty"},              // count 0: left out
+      {4, 1, "Speed"},   // 4 bytes at 0
+      {5, 4, "Temps"},   // 32 bytes at 4
+      {9, 3, "Future"},  // unknown type: nulls, no bytes
+      {2, 0, "Empty"},   // count 0: left out
       {1, kMaxElementCount + 1, "Huge", "", "", 0},
-      {2, 1, "Before"},             // given a negative offset below
-      {2, 1, "Speed"},              // a second Speed: unreachable
+      {2, 1, "Before"},  // given a negative offset below
+      {2, 1, "Speed"},   // a second Speed: unreachable
   });
   putInt32(block, recordOffset(block, 5) + offsetof(VariableHeader, dataOffset),
            -4);
   FrameLayout layout = parsed(block);
   ASSERT_EQ(layout.variables.size(), 7u);
-  const Kind kinds[] = {Kind::Values,  Kind::Values,  Kind::Nulls,  Kind::LeftOut,
-                        Kind::LeftOut, Kind::LeftOut, Kind::Values};
-  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(layout.variables[i].kind, kinds[i]) << i;
+  const Kind kinds[] = {Kind::Values,  Kind::Values,  Kind::Nulls,
+                        Kind::LeftOut, Kind::LeftOut, Kind::LeftOut,
+                        Kind::Values};
+  for (size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(layout.variables[i].kind, kinds[i]) << i;
   EXPECT_EQ(layout.variables[1].end, 36);
   EXPECT_STREQ(layout.variables[1].name, "Temps");
   EXPECT_TRUE(layout.variables[0].firstOfName);
@@ -75,20 +77,23 @@ TEST(FrameLayout, FrameLengthFallsBackToTheSpanOfTheRecords) {
   struct Case {
     int32_t bufferLength;
     int32_t frameLength;
-  } cases[] = {{100, 100},  {kMaxBufferLength, kMaxBufferLength},
-               {0, 40},     {-1, 40},
+  } cases[] = {{100, 100},
+               {kMaxBufferLength, kMaxBufferLength},
+               {0, 40},
+               {-1, 40},
                {std::numeric_limits<int32_t>::max(), 40},
                {kMaxBufferLength + 1, 40}};
   for (const Case& c : cases) {
-    TestBlock block = makeBlock({{4, 1, "Speed"}, {5, 4, "Temps"}, {2, 1, "Gear"}});
+    TestBlock block =
+        makeBlock({{4, 1, "Speed"}, {5, 4, "Temps"}, {2, 1, "Gear"}});
     putInt32(block, kBufferLengthField, c.bufferLength);
     EXPECT_EQ(parsed(block).frameLength, c.frameLength) << c.bufferLength;
   }
 }
 
 TEST(FrameLayout, SpanIsBoundedByTheBufferLimit) {
-  TestBlock block = makeBlock(
-      {{5, kMaxElementCount, "Far", "", "", kMaxBufferLength - 8}});
+  TestBlock block =
+      makeBlock({{5, kMaxElementCount, "Far", "", "", kMaxBufferLength - 8}});
   putInt32(block, kBufferLengthField, 0);
   EXPECT_EQ(parsed(block).frameLength, kMaxBufferLength);
 }
@@ -217,8 +222,12 @@ TEST(FrameChoice, NewestBufferWithItsLengthOrWhatFits) {
   struct Case {
     int64_t dataOffset;
     int32_t length;
-  } cases[] = {{size - 64, 64}, {size - 63, 4}, {size - 2, 2}, {size, 0},
-               {size + 100, 0}, {-1, 0},
+  } cases[] = {{size - 64, 64},
+               {size - 63, 4},
+               {size - 2, 2},
+               {size, 0},
+               {size + 100, 0},
+               {-1, 0},
                {std::numeric_limits<int32_t>::min(), 0}};
   for (const Case& c : cases) {
     putInt32(block, bufferDescriptorOffset(1) + 4,
@@ -243,14 +252,15 @@ TEST(FrameStillWhole, TheWriterMayNotHaveComeRoundToTheBuffer) {
     int32_t newestTickAfter;  // written to another buffer (0: none)
     bool whole;
   } cases[] = {
-      {4, 10, 0, true},   {4, 10, 11, true},  {4, 10, 12, true},
+      {4, 10, 0, true},   {4, 10, 11, true}, {4, 10, 12, true},
       {4, 10, 13, false},  // the writer may be filling buffer 0 now
-      {4, 14, 0, false},   {4, 9, 0, false},  {2, 10, 11, false},
-      {1, 10, 0, true},    {1, 11, 0, false}, {0, 10, 0, true},
+      {4, 14, 0, false},  {4, 9, 0, false},  {2, 10, 11, false},
+      {1, 10, 0, true},   {1, 11, 0, false}, {0, 10, 0, true},
       {64, 10, 72, true},
   };
   for (const Case& c : cases) {
-    TestBlock block = makeBlock({{4, 1, "Speed"}}, c.bufferCount > 1 ? c.bufferCount : 1);
+    TestBlock block =
+        makeBlock({{4, 1, "Speed"}}, c.bufferCount > 1 ? c.bufferCount : 1);
     putInt32(block, offsetof(TelemetryHeader, bufferCount), c.bufferCount);
     for (int i = 0; i < (c.bufferCount > 1 ? c.bufferCount : 1); ++i)
       setTickCount(block, i, i == 0 ? 10 : 1);
@@ -272,7 +282,9 @@ TEST(CopyNewestFrame, GivesUpOnAWriterThatOvertakesEveryCopy) {
   FrameChoice choice;
   auto outcome = copyNewestFrame(
       viewOf(block), layout, 4096,
-      [&](const unsigned char*, int32_t) { setTickCount(block, 0, 100 + ++copies); },
+      [&](const unsigned char*, int32_t) {
+        setTickCount(block, 0, 100 + ++copies);
+      },
       choice);
   EXPECT_EQ(outcome, FrameCopyOutcome::Overtaken);
   EXPECT_EQ(copies, kFrameAttempts);

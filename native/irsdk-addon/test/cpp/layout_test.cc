@@ -16,14 +16,20 @@ using testing::putInt32;
 using testing::viewOf;
 
 TEST(BlockAccessor, ReadsOnlyWhatLiesWhollyInsideTheView) {
-  unsigned char bytes[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  unsigned char bytes[16] = {1, 2,  3,  4,  5,  6,  7,  8,
+                             9, 10, 11, 12, 13, 14, 15, 16};
   BlockView view{bytes, sizeof bytes};
   struct Case {
     int64_t offset;
     bool inside;
   } cases[] = {
-      {0, true},   {12, true},  {13, false}, {16, false}, {-1, false},
-      {-4, false}, {std::numeric_limits<int64_t>::max(), false},
+      {0, true},
+      {12, true},
+      {13, false},
+      {16, false},
+      {-1, false},
+      {-4, false},
+      {std::numeric_limits<int64_t>::max(), false},
       {std::numeric_limits<int64_t>::min(), false},
   };
   for (const Case& c : cases) {
@@ -41,7 +47,8 @@ TEST(BlockAccessor, ReadsOnlyWhatLiesWhollyInsideTheView) {
 }
 
 TEST(BlockAccessor, TextFieldsStopAtZeroOrAtTheirWidth) {
-  unsigned char bytes[12] = {'G', 'e', 'a', 'r', 0, 'x', 'y', 'A', 'B', 'C', 'D', 'E'};
+  unsigned char bytes[12] = {'G', 'e', 'a', 'r', 0,   'x',
+                             'y', 'A', 'B', 'C', 'D', 'E'};
   BlockView view{bytes, sizeof bytes};
   std::string_view text;
   ASSERT_TRUE(textField(view, 0, 8, text));
@@ -65,15 +72,16 @@ TEST(Layout, SelectLatestBufferTakesTheStrictlyGreatestTick) {
     int32_t bufferCount;
     int32_t newest;
   } cases[] = {
-      {{5, 9, 9, 2}, 4, 1},  {{7, 3}, 1, 0},       {{7, 9}, 0, 0},
-      {{-1, -1, -1}, 3, 0},  {{-5, 0}, 2, 1},      {{3, 8}, -2, 0},
-      {{1, 2, 3, 4}, 4, 3},  {{4, 3, 2, 1}, 4, 0},
+      {{5, 9, 9, 2}, 4, 1}, {{7, 3}, 1, 0},       {{7, 9}, 0, 0},
+      {{-1, -1, -1}, 3, 0}, {{-5, 0}, 2, 1},      {{3, 8}, -2, 0},
+      {{1, 2, 3, 4}, 4, 3}, {{4, 3, 2, 1}, 4, 0},
   };
   for (const Case& c : cases) {
     auto block = makeBlock({}, static_cast<int>(c.ticks.size()));
     for (size_t i = 0; i < c.ticks.size(); ++i)
       testing::setTickCount(block, static_cast<int>(i), c.ticks[i]);
-    testing::setHeaderField(block, offsetof(TelemetryHeader, bufferCount), c.bufferCount);
+    testing::setHeaderField(block, offsetof(TelemetryHeader, bufferCount),
+                            c.bufferCount);
     EXPECT_EQ(selectLatestBuffer(viewOf(block)), c.newest)
         << "bufferCount " << c.bufferCount;
   }
@@ -82,10 +90,12 @@ TEST(Layout, SelectLatestBufferTakesTheStrictlyGreatestTick) {
 TEST(Layout, DescriptorsPastTheViewEndTheScan) {
   auto block = makeBlock({}, 2);
   testing::setTickCount(block, 1, 50);
-  testing::setHeaderField(block, offsetof(TelemetryHeader, bufferCount), 1000000000);
+  testing::setHeaderField(block, offsetof(TelemetryHeader, bufferCount),
+                          1000000000);
   // Only the two real descriptors and whatever bytes follow them are read;
   // the scan must end at the view, not run a billion steps past it.
-  BlockView view{block.bytes.data(), static_cast<size_t>(bufferDescriptorOffset(2))};
+  BlockView view{block.bytes.data(),
+                 static_cast<size_t>(bufferDescriptorOffset(2))};
   EXPECT_EQ(selectLatestBuffer(view), 1);
   EXPECT_EQ(selectLatestBuffer(BlockView{block.bytes.data(), 20}), 0);
 }
@@ -93,7 +103,8 @@ TEST(Layout, DescriptorsPastTheViewEndTheScan) {
 TEST(Layout, SelectLatestBufferScansAtMostTheLimit) {
   // Descriptors beyond kMaxBufferCount are never read, whatever they hold.
   auto block = makeBlock({}, kMaxBufferCount + 8);
-  for (int i = 0; i < kMaxBufferCount + 8; ++i) testing::setTickCount(block, i, 1);
+  for (int i = 0; i < kMaxBufferCount + 8; ++i)
+    testing::setTickCount(block, i, 1);
   testing::setTickCount(block, kMaxBufferCount - 1, 50);
   testing::setTickCount(block, kMaxBufferCount, 90);
   EXPECT_EQ(selectLatestBuffer(viewOf(block)), kMaxBufferCount - 1);
@@ -108,9 +119,14 @@ TEST(Layout, TypeNamesAndWidths) {
     const char* name;
     size_t width;
   } cases[] = {
-      {0, "char", 1},    {1, "bool", 1},     {2, "int", 4},
-      {3, "bitField", 4}, {4, "float", 4},   {5, "double", 8},
-      {6, "unknown", 0}, {-1, "unknown", 0},
+      {0, "char", 1},
+      {1, "bool", 1},
+      {2, "int", 4},
+      {3, "bitField", 4},
+      {4, "float", 4},
+      {5, "double", 8},
+      {6, "unknown", 0},
+      {-1, "unknown", 0},
       {std::numeric_limits<int32_t>::min(), "unknown", 0},
   };
   for (const Case& c : cases) {
@@ -125,8 +141,8 @@ TEST(Layout, ConnectedIsBitZeroOfByteFourOnly) {
     unsigned char status;
     unsigned char following;
     bool connected;
-  } cases[] = {{1, 0, true}, {3, 0, true}, {2, 0, false}, {0, 0, false},
-               {0, 0xff, false}, {0xff, 0, true}};
+  } cases[] = {{1, 0, true},  {3, 0, true},     {2, 0, false},
+               {0, 0, false}, {0, 0xff, false}, {0xff, 0, true}};
   for (const Case& c : cases) {
     auto block = makeBlock({});
     putByte(block, offsetof(TelemetryHeader, status), c.status);
@@ -134,7 +150,8 @@ TEST(Layout, ConnectedIsBitZeroOfByteFourOnly) {
     EXPECT_EQ(isConnected(viewOf(block)), c.connected) << int(c.status);
   }
   auto block = makeBlock({});
-  EXPECT_FALSE(isConnected(BlockView{block.bytes.data(), offsetof(TelemetryHeader, status)}));
+  EXPECT_FALSE(isConnected(
+      BlockView{block.bytes.data(), offsetof(TelemetryHeader, status)}));
 }
 
 TEST(Layout, ValueOffsetUsesTheNewestBufferAndSignedOffsets) {
@@ -142,7 +159,8 @@ TEST(Layout, ValueOffsetUsesTheNewestBufferAndSignedOffsets) {
   testing::setTickCount(block, 2, 10);
   BlockView view = viewOf(block);
   int64_t offset = 0;
-  ASSERT_TRUE(valueOffset(view, selectLatestBuffer(view), testing::recordOffset(block, 1), offset));
+  ASSERT_TRUE(valueOffset(view, selectLatestBuffer(view),
+                          testing::recordOffset(block, 1), offset));
   EXPECT_EQ(offset, testing::elementOffset(block, 2, 1));
 
   // A negative variable offset counts back from the buffer's start.
@@ -150,9 +168,11 @@ TEST(Layout, ValueOffsetUsesTheNewestBufferAndSignedOffsets) {
   ASSERT_TRUE(valueOffset(view, 2, testing::recordOffset(block, 1), offset));
   EXPECT_EQ(offset, block.bufferOffsets[2] - 16);
 
-  EXPECT_FALSE(valueOffset(view, 2, static_cast<int64_t>(block.bytes.size()), offset));
+  EXPECT_FALSE(
+      valueOffset(view, 2, static_cast<int64_t>(block.bytes.size()), offset));
   // A descriptor outside the view has no buffer start.
-  EXPECT_FALSE(valueOffset(view, 1 << 28, testing::recordOffset(block, 1), offset));
+  EXPECT_FALSE(
+      valueOffset(view, 1 << 28, testing::recordOffset(block, 1), offset));
 }
 
 TEST(Layout, SessionRegionIsTakenWholeOrNotAtAll) {
@@ -173,8 +193,10 @@ TEST(Layout, SessionRegionIsTakenWholeOrNotAtAll) {
                 {std::numeric_limits<int32_t>::max(),
                  std::numeric_limits<int32_t>::max()}};
   for (const Case& c : absent) {
-    testing::setHeaderField(block, offsetof(TelemetryHeader, sessionInfoLength), c.length);
-    testing::setHeaderField(block, offsetof(TelemetryHeader, sessionInfoOffset), c.offset);
+    testing::setHeaderField(block, offsetof(TelemetryHeader, sessionInfoLength),
+                            c.length);
+    testing::setHeaderField(block, offsetof(TelemetryHeader, sessionInfoOffset),
+                            c.offset);
     EXPECT_FALSE(sessionInfoRegion(viewOf(block), region))
         << c.length << " at " << c.offset;
   }

@@ -95,9 +95,9 @@ TEST_F(MappingTest, ReleaseReturnsEverythingToItsLoadState) {
   ASSERT_EQ(telemetryMapping.index.builtForCount, 1);
   fakePlatform.calls.clear();
   releaseMapping();
-  EXPECT_EQ(fakePlatform.calls,
-            (Calls{"UnmapViewOfFile", "CloseHandle(mapping)",
-                   "CloseHandle(event)"}));
+  EXPECT_EQ(
+      fakePlatform.calls,
+      (Calls{"UnmapViewOfFile", "CloseHandle(mapping)", "CloseHandle(event)"}));
   EXPECT_EQ(fakePlatform.heldHandles, 0);
   EXPECT_EQ(telemetryMapping.view.base, nullptr);
   EXPECT_EQ(telemetryMapping.view.size, 0u);

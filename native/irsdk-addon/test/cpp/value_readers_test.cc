@@ -51,8 +51,12 @@ class ReaderTest : public ::testing::Test {
     walkArrayElements(view, plan, [&](int32_t, const ArrayElement& element) {
       char text[32];
       switch (element.kind) {
-        case ArrayElement::Kind::Null: out += " n"; break;
-        case ArrayElement::Kind::Boolean: out += element.number ? " t" : " f"; break;
+        case ArrayElement::Kind::Null:
+          out += " n";
+          break;
+        case ArrayElement::Kind::Boolean:
+          out += element.number ? " t" : " f";
+          break;
         case ArrayElement::Kind::Number:
           std::snprintf(text, sizeof text, " %.17g", element.number);
           out += text;
@@ -75,7 +79,8 @@ TEST_F(ReaderTest, ScalarsConvertByType) {
   putByte(block, elementOffset(block, 0, 1), 2);
   putByte(block, elementOffset(block, 0, 2), 0);
   putInt32(block, elementOffset(block, 0, 3), -123456);
-  putInt32(block, elementOffset(block, 0, 4), std::numeric_limits<int32_t>::min());
+  putInt32(block, elementOffset(block, 0, 4),
+           std::numeric_limits<int32_t>::min());
   putFloat(block, elementOffset(block, 0, 5), 0.1f);
   putDouble(block, elementOffset(block, 0, 6), -2.5e300);
   publish(block);
@@ -83,13 +88,11 @@ TEST_F(ReaderTest, ScalarsConvertByType) {
   struct Case {
     const char* name;
     double expected;
-  } cases[] = {{"Char", -5.0},
-               {"BoolTwo", 1.0},
-               {"BoolZero", 0.0},
-               {"Int", -123456.0},
-               {"Bits", -2147483648.0},
-               {"Float", 0.100000001490116119384765625},
-               {"Double", -2.5e300}};
+  } cases[] = {
+      {"Char", -5.0},          {"BoolTwo", 1.0},
+      {"BoolZero", 0.0},       {"Int", -123456.0},
+      {"Bits", -2147483648.0}, {"Float", 0.100000001490116119384765625},
+      {"Double", -2.5e300}};
   for (const Case& c : cases) {
     double value = 99;
     ASSERT_TRUE(readScalar(c.name, value)) << c.name;
@@ -111,7 +114,8 @@ TEST_F(ReaderTest, NaNAndInfinitiesPassThrough) {
 }
 
 TEST_F(ReaderTest, NotFoundLeavesTheValueAlone) {
-  auto block = testing::makeBlock({{6, 1, "Six"}, {-1, 1, "MinusOne"}, {4, 1, "Speed"}});
+  auto block =
+      testing::makeBlock({{6, 1, "Six"}, {-1, 1, "MinusOne"}, {4, 1, "Speed"}});
   publish(block);
   for (const char* name : {"Six", "MinusOne", "Missing", "speed"}) {
     double value = 42;
@@ -174,7 +178,8 @@ TEST_F(ReaderTest, ArraysWalkElementsAtTheTypeWidth) {
     putInt32(block, elementOffset(block, 0, 1, i), -i);
   }
   for (int i = 0; i < 3; ++i) putByte(block, elementOffset(block, 0, 2, i), i);
-  putInt32(block, elementOffset(block, 0, 6, 1), std::numeric_limits<int32_t>::min());
+  putInt32(block, elementOffset(block, 0, 6, 1),
+           std::numeric_limits<int32_t>::min());
   putFloat(block, elementOffset(block, 0, 7, 0), 0.1f);
   publish(block);
   EXPECT_EQ(walk("Doubles"), "4: 0.5 1.5 2.5 3.5");
@@ -199,19 +204,21 @@ TEST_F(ReaderTest, ArraysNeedMoreThanOneElement) {
 }
 
 TEST_F(ReaderTest, ArrayElementsStayInsideTheView) {
-  auto block = testing::makeBlock({{5, 4, "Near"}, {2, kMaxElementCount, "Huge"}},
-                                  1, "", 48);
+  auto block = testing::makeBlock(
+      {{5, 4, "Near"}, {2, kMaxElementCount, "Huge"}}, 1, "", 48);
   publish(block);
   const int64_t end = static_cast<int64_t>(block.bytes.size());
   // "Near" starts 16 bytes before the end: two of its four doubles fit.
-  testing::setRecordField(block, 0, offsetof(VariableHeader, dataOffset),
-                          static_cast<int32_t>(end - 16 - block.bufferOffsets[0]));
+  testing::setRecordField(
+      block, 0, offsetof(VariableHeader, dataOffset),
+      static_cast<int32_t>(end - 16 - block.bufferOffsets[0]));
   EXPECT_EQ(walk("Near"), "2: 0 0");
   // The largest count allowed yields only the elements that lie in the view.
   testing::setRecordField(block, 1, offsetof(VariableHeader, dataOffset), 0);
   EXPECT_EQ(walk("Huge"), "12: 0 0 0 0 0 0 0 0 0 0 0 0");
   // Values outside the view altogether: no scalar, an empty array.
-  testing::setRecordField(block, 1, offsetof(VariableHeader, dataOffset), -100000);
+  testing::setRecordField(block, 1, offsetof(VariableHeader, dataOffset),
+                          -100000);
   double value = 7;
   EXPECT_FALSE(readScalar("Huge", value));
   EXPECT_EQ(walk("Huge"), "0:");
@@ -219,10 +226,9 @@ TEST_F(ReaderTest, ArrayElementsStayInsideTheView) {
 
 TEST_F(ReaderTest, ArraysAboveTheElementLimitAreAbsent) {
   // A buffer wide enough for every element, so only the limit decides.
-  auto block = testing::makeBlock({{1, kMaxElementCount, "AtLimit"},
-                                   {1, 2, "Above"},
-                                   {1, 2, "Max"}},
-                                  1, "", kMaxElementCount + 16);
+  auto block = testing::makeBlock(
+      {{1, kMaxElementCount, "AtLimit"}, {1, 2, "Above"}, {1, 2, "Max"}}, 1, "",
+      kMaxElementCount + 16);
   testing::setRecordField(block, 1, offsetof(VariableHeader, count),
                           kMaxElementCount + 1);
   testing::setRecordField(block, 2, offsetof(VariableHeader, count),
@@ -240,7 +246,8 @@ TEST_F(ReaderTest, ArraysAboveTheElementLimitAreAbsent) {
 }
 
 TEST_F(ReaderTest, ACountRaisedPastTheLimitDuringTheWalkStopsAtIt) {
-  auto block = testing::makeBlock({{1, 2, "Growing"}}, 1, "", kMaxElementCount + 16);
+  auto block =
+      testing::makeBlock({{1, 2, "Growing"}}, 1, "", kMaxElementCount + 16);
   publish(block);
   ArrayPlan plan;
   ASSERT_TRUE(planArray("Growing", plan));
@@ -254,7 +261,8 @@ TEST_F(ReaderTest, ACountRaisedPastTheLimitDuringTheWalkStopsAtIt) {
 
 TEST_F(ReaderTest, ArrayWalkRereadsTypeAndCount) {
   auto block = testing::makeBlock({{2, 4, "Live"}});
-  for (int i = 0; i < 4; ++i) putInt32(block, elementOffset(block, 0, 0, i), i + 1);
+  for (int i = 0; i < 4; ++i)
+    putInt32(block, elementOffset(block, 0, 0, i), i + 1);
   publish(block);
   ArrayPlan plan;
   ASSERT_TRUE(planArray("Live", plan));
@@ -293,7 +301,8 @@ void onFault(int) {
 }
 }  // namespace order
 
-TEST_F(ReaderTest, ScalarChoosesTheBufferBeforeTheRecordAndOffsetsAfterTheType) {
+TEST_F(ReaderTest,
+       ScalarChoosesTheBufferBeforeTheRecordAndOffsetsAfterTheType) {
   using namespace order;
   pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   // Four buffers after the first page; the one record right after them, on
@@ -309,9 +318,11 @@ TEST_F(ReaderTest, ScalarChoosesTheBufferBeforeTheRecordAndOffsetsAfterTheType) 
     std::memcpy(pages + offset, &value, sizeof value);
   };
   int64_t record = static_cast<int64_t>(pageSize);
-  std::memcpy(pages + record, layout.bytes.data() + testing::recordOffset(layout, 0),
+  std::memcpy(pages + record,
+              layout.bytes.data() + testing::recordOffset(layout, 0),
               sizeof(VariableHeader));
-  put(offsetof(TelemetryHeader, variableTableOffset), static_cast<int32_t>(record));
+  put(offsetof(TelemetryHeader, variableTableOffset),
+      static_cast<int32_t>(record));
   for (int buffer = 0; buffer < 4; ++buffer) {
     testing::setTickCount(layout, buffer, buffer == 1 ? 10 : 1);
     put(bufferDescriptorOffset(buffer) + offsetof(BufferDescriptor, tickCount),

@@ -36,12 +36,17 @@ TEST(VariableIndex, DuplicatesKeepTheLowestOrdinal) {
 }
 
 TEST(VariableIndex, KeysAreExactBytes) {
-  auto block = makeBlock({{4, 1, "Speed"}, {2, 1, "Gear"}, {2, 1, ""},
-                          {2, 1, ""}, {2, 1, std::string(31, 'n')}});
+  auto block = makeBlock({{4, 1, "Speed"},
+                          {2, 1, "Gear"},
+                          {2, 1, ""},
+                          {2, 1, ""},
+                          {2, 1, std::string(31, 'n')}});
   // "Gear", a zero byte and then other bytes: the key is the four bytes.
-  putText(block, recordOffset(block, 1) + offsetof(VariableHeader, name), std::string("Gear\0junk", 9), kNameWidth);
+  putText(block, recordOffset(block, 1) + offsetof(VariableHeader, name),
+          std::string("Gear\0junk", 9), kNameWidth);
   // A name that fills its field without a zero byte is cut at the width.
-  putText(block, recordOffset(block, 3) + offsetof(VariableHeader, name), std::string(32, 'w'), kNameWidth);
+  putText(block, recordOffset(block, 3) + offsetof(VariableHeader, name),
+          std::string(32, 'w'), kNameWidth);
   VariableIndex index;
   refreshIndex(index, viewOf(block));
   EXPECT_EQ(ordinalOf(index, "Gear"), 1);
@@ -57,15 +62,16 @@ TEST(VariableIndex, StaysAsBuiltWhileTheCountHolds) {
   auto block = makeBlock({{4, 1, "Speed"}, {4, 1, "RPM"}, {4, 1, "Lap"}});
   VariableIndex index;
   refreshIndex(index, viewOf(block));
-  putText(block, recordOffset(block, 0) + offsetof(VariableHeader, name), "Throttle", kNameWidth);
+  putText(block, recordOffset(block, 0) + offsetof(VariableHeader, name),
+          "Throttle", kNameWidth);
   refreshIndex(index, viewOf(block));
   EXPECT_EQ(ordinalOf(index, "Throttle"), -1);
   EXPECT_EQ(ordinalOf(index, "Speed"), 0);  // the old ordinal, kept
 }
 
 TEST(VariableIndex, RebuildsWhenTheCountChanges) {
-  auto block = makeBlock({{4, 1, "Speed"}, {4, 1, "RPM"}, {4, 1, "Lap"},
-                          {4, 1, "Gear"}});
+  auto block = makeBlock(
+      {{4, 1, "Speed"}, {4, 1, "RPM"}, {4, 1, "Lap"}, {4, 1, "Gear"}});
   testing::setVariableCount(block, 3);
   VariableIndex index;
   refreshIndex(index, viewOf(block));
@@ -98,7 +104,8 @@ TEST(VariableIndex, AClearedIndexIsRebuiltWhateverTheCount) {
   refreshIndex(index, viewOf(block));
   clearIndex(index);
   EXPECT_EQ(index.builtForCount, -1);
-  putText(block, recordOffset(block, 0) + offsetof(VariableHeader, name), "RPM", kNameWidth);
+  putText(block, recordOffset(block, 0) + offsetof(VariableHeader, name), "RPM",
+          kNameWidth);
   refreshIndex(index, viewOf(block));
   EXPECT_EQ(ordinalOf(index, "RPM"), 0);
 }
@@ -120,7 +127,8 @@ unsigned char* pages = nullptr;
 size_t pageSize = 0;
 void onFault(int) {
   int32_t grown = 5;
-  std::memcpy(pages + offsetof(TelemetryHeader, variableCount), &grown, sizeof grown);
+  std::memcpy(pages + offsetof(TelemetryHeader, variableCount), &grown,
+              sizeof grown);
   mprotect(pages + pageSize, pageSize, PROT_READ | PROT_WRITE);
 }
 }  // namespace growth
@@ -133,11 +141,12 @@ TEST(VariableIndex, FollowsACountThatGrowsDuringTheBuild) {
   ASSERT_NE(mapped, MAP_FAILED);
   pages = static_cast<unsigned char*>(mapped);
   // Record 0 ends just before the second page; records 1 to 4 follow it.
-  int32_t tableOffset =
-      static_cast<int32_t>(pageSize) - static_cast<int32_t>(sizeof(VariableHeader));
+  int32_t tableOffset = static_cast<int32_t>(pageSize) -
+                        static_cast<int32_t>(sizeof(VariableHeader));
   int32_t count = 3;
   std::memcpy(pages + offsetof(TelemetryHeader, variableCount), &count, 4);
-  std::memcpy(pages + offsetof(TelemetryHeader, variableTableOffset), &tableOffset, 4);
+  std::memcpy(pages + offsetof(TelemetryHeader, variableTableOffset),
+              &tableOffset, 4);
   const char* names[] = {"A", "B", "C", "D", "E"};
   for (int i = 0; i < 5; ++i)
     std::memcpy(pages + variableHeaderOffset(tableOffset, i) +
@@ -197,7 +206,8 @@ TEST(VariableIndex, RecordsOutsideTheViewEndTheBuild) {
   EXPECT_EQ(ordinalOf(index, "RPM"), 1);
 
   // A table that starts outside the view yields no entries at all.
-  testing::setHeaderField(block, offsetof(TelemetryHeader, variableTableOffset), -4096);
+  testing::setHeaderField(block, offsetof(TelemetryHeader, variableTableOffset),
+                          -4096);
   testing::setVariableCount(block, 2);
   refreshIndex(index, viewOf(block));
   EXPECT_TRUE(index.ordinalByName.empty());

@@ -11,7 +11,7 @@ test('the module exports its functions in order, then the JavaScript helpers and
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
       'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
-      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands']);
+      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'openTelemetryFile']);
   const { commands, ...functions } = irsdk;
   for (const name of Object.keys(functions)) assert.equal(typeof irsdk[name], 'function');
   assert.equal(typeof commands.pit.fuel, 'function');
@@ -121,7 +121,7 @@ test('a block written byte by byte by another program is seen (Linux)', { skip: 
     'os.close(fd)',
   ].join('\n');
   irsdk.stop();
-  try { fs.unlinkSync('/dev/shm/IRSDKMemMapFileName'); } catch {}
+  fs.rmSync('/dev/shm/IRSDKMemMapFileName', { force: true });
   const result = runIsolated(`
     require('node:child_process').execFileSync('python3', ['-c', ${JSON.stringify(writer)}]);
     const fs = require('node:fs');

@@ -13,6 +13,8 @@
 //   too), an uncaught error is not: it exits with code 1.
 // - A block that reads `DriverInfo` (the watcher example, the dashboard a
 //   user starts from) must print a driver's or team's name of the stand-in.
+// - A block that opens `session.ibt` finds one in its folder: a second of
+//   the stand-in, recorded with `irsdk-record --ibt` before the block runs.
 // - In ```sh blocks, lines that run this package's commands (`npx irsdk-…`)
 //   run one after another in the scratch folder, as `node bin/<command>.js`,
 //   for at most RUN_MS, then get Ctrl-C; each must exit 0. `irsdk-sim` lines
@@ -81,6 +83,14 @@ async function withStandIn(body) {
   }
 }
 
+// A short telemetry file of the stand-in, for the examples that read one.
+async function recordTelemetryFile(dir, name) {
+  if (fs.existsSync(path.join(dir, name))) return;
+  const recorder = path.join(packageRoot, 'bin', 'irsdk-record.js');
+  const result = await run([recorder, '--ibt', name, '--duration', '1', '--quiet'], dir);
+  assert.equal(result.code, 0, `irsdk-record --ibt failed\n${result.stderr}`);
+}
+
 const examples = readmeExamples(['js', 'sh']).filter(({ blocks }) => blocks.length > 0);
 
 test('the README js examples run against the stand-in', { skip: examples.length === 0 && 'no README with examples here' }, async (t) => {
@@ -93,6 +103,7 @@ test('the README js examples run against the stand-in', { skip: examples.length 
         await t.test(`${name}:${block.line}`, async () => {
           const file = path.join(dir, `example-${i}.js`);
           fs.writeFileSync(file, exampleSource(block.code));
+          if (block.code.includes('session.ibt')) await recordTelemetryFile(dir, 'session.ibt');
           const result = await run([file], dir);
           const output = `stdout:\n${result.stdout}\nstderr:\n${result.stderr}`;
           if (result.ended) assert.equal(result.code, 0, output);

@@ -3,7 +3,7 @@
 // check; then stop, publish the sound block again and check that it reads
 // exactly. Exits 0 when every check held.
 const irsdk = require('../..');
-const { publish, native, planBlock } = require('../../lib/sim/publisher');
+const { publish, native } = require('../../lib/sim/publisher');
 const { soundDescription, readAll, assertShapes, assertSound } = require('./fixture');
 const { cases } = require('./hostile-cases');
 

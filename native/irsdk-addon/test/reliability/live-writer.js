@@ -6,7 +6,7 @@
 // once the block exists and its tick count at the end.
 const { publish } = require('../../lib/sim/publisher');
 const { HEADER, DESCRIPTOR, DESCRIPTOR_SIZE, descriptorOffset } = require('../../lib/block-layout');
-const { NAMES, TYPES, CARS, DROPPED, description, valueAt } = require('./concurrency-block');
+const { NAMES, TYPES, DROPPED, description, valueAt } = require('./concurrency-block');
 
 const duration = Number(process.argv[2] ?? 5000);
 const block = publish(description(), { replace: true });

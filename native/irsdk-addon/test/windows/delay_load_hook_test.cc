@@ -48,7 +48,9 @@ int main() {
     failures += ok ? 0 : 1;
     std::printf("%s notification %u, %s: %s\n", ok ? "ok" : "FAILED",
                 c.notification, c.dll ? c.dll : "(null name)",
-                answer == nullptr ? "null" : answer == host ? "host" : "other");
+                answer == nullptr ? "null"
+                : answer == host  ? "host"
+                                  : "other");
   }
   std::printf("%d of %d cases failed\n", failures,
               static_cast<int>(sizeof kCases / sizeof kCases[0]));

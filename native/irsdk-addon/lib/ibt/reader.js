@@ -1,0 +1,245 @@
+'use strict';
+// Reads the simulator's telemetry files (.ibt): the header, the variable
+// records and the session text once, checked against the file's size, then
+// samples on demand, decoded by the same decoder as live frames. Nothing is
+// allocated from a count the file claims before that count is checked.
+
+const fs = require('node:fs');
+const {
+  HEADER, DESCRIPTOR, RECORD, RECORD_SIZE, NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH,
+  LIMITS, TYPE_NAMES, TYPE_WIDTHS, descriptorOffset,
+} = require('../block-layout');
+const { decodeFrame } = require('../frame');
+const { DESCRIPTOR_SLOTS, DISK_HEADER, FILE_HEADER_SIZE, FILE_VERSION, SESSION_INFO_LIMIT } = require('./layout');
+
+// records() reads this many bytes at a time (at least one sample).
+const CHUNK_BYTES = 4 << 20;
+
+// A file that cannot be opened or read, and one that is not a telemetry
+// file or is damaged, are told apart by `code`.
+const TELEMETRY_FILE_ERRORS = Object.freeze({ unopenable: 'ERR_TELEMETRY_FILE_UNOPENABLE', invalid: 'ERR_TELEMETRY_FILE_INVALID' });
+
+class TelemetryFileError extends Error {
+  constructor(message, { code = TELEMETRY_FILE_ERRORS.invalid, cause } = {}) {
+    super(message, cause === undefined ? undefined : { cause });
+    this.name = 'TelemetryFileError';
+    this.code = code;
+  }
+}
+
+const unreadable = (path, error) => new TelemetryFileError(`${path}: cannot be read: ${error.message}`, { code: TELEMETRY_FILE_ERRORS.unopenable, cause: error });
+
+const MiB = (bytes) => `${bytes / (1 << 20)} MiB`;
+
+// Reads exactly `length` bytes at `position` of the file, or throws.
+function readAt(file, bytes, position, length = bytes.length) {
+  let done = 0;
+  while (done < length) {
+    let n;
+    try {
+      n = fs.readSync(file.fd, bytes, done, length - done, position + done);
+    } catch (error) {
+      throw unreadable(file.path, error);
+    }
+    if (n === 0) throw new TelemetryFileError(`${file.path}: ends at byte ${position + done}, before byte ${position + length} (it shrank while open)`);
+    done += n;
+  }
+  return bytes;
+}
+
+// A text field: its bytes up to the first zero within the field.
+function textField(bytes, start, width) {
+  const zero = bytes.indexOf(0, start);
+  const end = zero >= 0 && zero < start + width ? zero : start + width;
+  return bytes.toString('utf8', start, end);
+}
+
+// The header and sub-header, every offset and count checked against the
+// file's size and the live block's limits; nothing the header points at
+// may lie inside the header itself. `fail(reason)` throws.
+function readHeader(file, size, fail) {
+  if (size < FILE_HEADER_SIZE) fail(`too short for a telemetry file: ${size} bytes, the header alone takes ${FILE_HEADER_SIZE}`);
+  const head = readAt(file, Buffer.alloc(FILE_HEADER_SIZE), 0);
+  const field = (offset) => head.readInt32LE(offset);
+  const header = {
+    version: field(HEADER.version),
+    status: field(HEADER.status),
+    tickRate: field(HEADER.tickRate),
+    sessionInfoLength: field(HEADER.sessionInfoLength),
+    sessionInfoOffset: field(HEADER.sessionInfoOffset),
+    variableCount: field(HEADER.variableCount),
+    variableTableOffset: field(HEADER.variableTableOffset),
+    bufferCount: field(HEADER.bufferCount),
+    bufferLength: field(HEADER.bufferLength),
+    dataOffset: field(descriptorOffset(0) + DESCRIPTOR.dataOffset),
+    sessionStartDate: Number(head.readBigInt64LE(DISK_HEADER.sessionStartDate)),
+    sessionStartTime: head.readDoubleLE(DISK_HEADER.sessionStartTime),
+    sessionEndTime: head.readDoubleLE(DISK_HEADER.sessionEndTime),
+    lapCount: field(DISK_HEADER.sessionLapCount),
+    recordCount: field(DISK_HEADER.sessionRecordCount),
+  };
+  const { version, tickRate, bufferCount, bufferLength, variableCount, variableTableOffset, dataOffset } = header;
+  const within = `bytes ${FILE_HEADER_SIZE} to ${size} of the file`;
+  if (version !== FILE_VERSION) fail(`header version ${version}; a telemetry file has version ${FILE_VERSION}`);
+  if (tickRate < 1) fail(`tick rate ${tickRate}: not a number of samples per second`);
+  if (bufferCount < 1 || bufferCount > DESCRIPTOR_SLOTS) fail(`buffer count ${bufferCount}: a telemetry file has 1`);
+  if (bufferLength < 1 || bufferLength > LIMITS.bufferLength) fail(`sample length ${bufferLength} bytes: outside 1 byte to ${MiB(LIMITS.bufferLength)}`);
+  if (variableCount < 0 || variableCount > LIMITS.variableCount) fail(`variable count ${variableCount}: outside 0 to ${LIMITS.variableCount}`);
+  if (variableTableOffset < FILE_HEADER_SIZE || variableTableOffset + RECORD_SIZE * variableCount > size) {
+    fail(`the variable table (${variableCount} records at byte ${variableTableOffset}) does not lie within ${within}`);
+  }
+  if (header.sessionInfoLength > SESSION_INFO_LIMIT) fail(`session text of ${header.sessionInfoLength} bytes: over the limit of ${MiB(SESSION_INFO_LIMIT)}`);
+  if (header.sessionInfoLength > 0 && (header.sessionInfoOffset < FILE_HEADER_SIZE || header.sessionInfoOffset + header.sessionInfoLength > size)) {
+    fail(`the session text (${header.sessionInfoLength} bytes at byte ${header.sessionInfoOffset}) does not lie within ${within}`);
+  }
+  if (dataOffset < FILE_HEADER_SIZE || dataOffset > size) fail(`the samples start at byte ${dataOffset}, not within ${within}`);
+  return header;
+}
+
+// The variable records, each one's elements checked to lie inside a sample.
+function readVariables(file, header, fail) {
+  const { variableCount, variableTableOffset, bufferLength } = header;
+  const table = readAt(file, Buffer.alloc(RECORD_SIZE * variableCount), variableTableOffset);
+  const variables = [];
+  for (let i = 0; i < variableCount; i++) {
+    const at = RECORD_SIZE * i;
+    const variable = {
+      name: textField(table, at + RECORD.name, NAME_WIDTH),
+      description: textField(table, at + RECORD.description, DESCRIPTION_WIDTH),
+      unit: textField(table, at + RECORD.unit, UNIT_WIDTH),
+      code: table.readInt32LE(at + RECORD.type),
+      count: table.readInt32LE(at + RECORD.count),
+      offset: table.readInt32LE(at + RECORD.dataOffset),
+    };
+    const where = `variable ${JSON.stringify(variable.name)} (record ${i})`;
+    if (variable.count < 1 || variable.count > LIMITS.elementCount) fail(`${where} has ${variable.count} elements: outside 1 to ${LIMITS.elementCount}`);
+    // An unknown type has no width and takes no bytes of a sample.
+    const width = variable.code >= 0 ? TYPE_WIDTHS[variable.code] ?? 0 : 0;
+    if (variable.offset < 0 || variable.offset + width * variable.count > bufferLength) {
+      fail(`${where} at byte ${variable.offset} of a sample does not fit in its ${bufferLength} bytes`);
+    }
+    variable.type = TYPE_NAMES[variable.code] ?? 'unknown';
+    variables.push(variable);
+  }
+  return variables;
+}
+
+function readSessionInfo(file, header) {
+  if (header.sessionInfoLength <= 0) return '';
+  return readAt(file, Buffer.alloc(header.sessionInfoLength), header.sessionInfoOffset).toString('utf8');
+}
+
+function checkNames(names) {
+  if (names !== undefined && !(Array.isArray(names) && names.every((n) => typeof n === 'string'))) {
+    throw new TypeError('names must be an array of strings');
+  }
+}
+
+// Opens the telemetry file at `path` and reads its description. Throws a
+// TelemetryFileError that names the file and what is wrong with it.
+function openTelemetryFile(path) {
+  const fail = (reason) => { throw new TelemetryFileError(`${path}: ${reason}`); };
+  let fd;
+  try {
+    fd = fs.openSync(path, 'r');
+  } catch (error) {
+    throw new TelemetryFileError(`${path}: cannot be opened: ${error.message}`, { code: TELEMETRY_FILE_ERRORS.unopenable, cause: error });
+  }
+  try {
+    const file = { fd, path };
+    const stat = fs.fstatSync(fd);
+    if (stat.isDirectory()) {
+      throw new TelemetryFileError(`${path}: is a directory, not a telemetry file`, { code: TELEMETRY_FILE_ERRORS.unopenable });
+    }
+    const { size } = stat;
+    const header = readHeader(file, size, fail);
+    const variables = readVariables(file, header, fail);
+    const sessionInfo = readSessionInfo(file, header);
+    return telemetryFile(file, header, variables, sessionInfo, size);
+  } catch (error) {
+    fs.closeSync(fd);
+    throw error;
+  }
+}
+
+function telemetryFile(file, header, variables, sessionInfo, size) {
+  const { path } = file;
+  const { bufferLength, dataOffset } = header;
+  // The samples the file holds whole are the truth; the sub-header's count
+  // is short or 0 when the simulator did not close the file.
+  const count = Math.floor((size - dataOffset) / bufferLength);
+  const layout = {
+    layoutId: 0,
+    bufferLength,
+    tickRate: header.tickRate,
+    variables: variables.map(({ name, type, count: elements, offset }) => ({ name, type, count: elements, offset })),
+  };
+  // A copy of its own, so that a caller who edits `layout` decodes nothing
+  // differently (decodeFrame compiles a layout object once).
+  const decodeLayout = structuredClone(layout);
+  const sample = Buffer.alloc(bufferLength);
+  let open = true;
+
+  function readSample(index, target) {
+    if (!open) throw new Error(`${path} is closed`);
+    if (!Number.isInteger(index) || index < 0 || index >= count) {
+      throw new RangeError(`record ${index} is not in ${path}, which holds records 0 to ${count - 1}`);
+    }
+    return readAt(file, target, dataOffset + bufferLength * index, bufferLength);
+  }
+
+  function* chunkedRecords(names) {
+    const perChunk = Math.max(1, Math.min(count, Math.floor(CHUNK_BYTES / bufferLength)));
+    const chunk = Buffer.alloc(perChunk * bufferLength);
+    for (let first = 0; first < count; first += perChunk) {
+      if (!open) throw new Error(`${path} is closed`);
+      const samples = Math.min(perChunk, count - first);
+      readAt(file, chunk, dataOffset + bufferLength * first, samples * bufferLength);
+      for (let i = 0; i < samples; i++) {
+        yield decodeFrame(decodeLayout, chunk.subarray(bufferLength * i, bufferLength * (i + 1)), names);
+      }
+    }
+  }
+
+  return {
+    info: {
+      version: header.version,
+      tickRate: header.tickRate,
+      sessionStartDate: new Date(header.sessionStartDate * 1000),
+      sessionStartTime: header.sessionStartTime,
+      sessionEndTime: header.sessionEndTime,
+      lapCount: header.lapCount,
+      recordCount: header.recordCount,
+    },
+    path,
+    count,
+    sessionInfo,
+    layout,
+    // The records as getAllVariables lists them, with descriptions and units.
+    variables: variables.map(({ name, description, unit, count: elements, type }) => ({ name, description, unit, count: elements, type })),
+    record(index, names) {
+      checkNames(names);
+      return decodeFrame(decodeLayout, readSample(index, sample), names);
+    },
+    // The bytes of sample `index`, into `target` (a new Buffer by default).
+    recordBytes(index, target = Buffer.alloc(bufferLength)) {
+      if (!ArrayBuffer.isView(target) || target.byteLength < bufferLength) {
+        throw new TypeError(`the target must be a Uint8Array of at least ${bufferLength} bytes`);
+      }
+      return readSample(index, Buffer.from(target.buffer, target.byteOffset, bufferLength));
+    },
+    // The names are checked at the call; the chunks are read as the
+    // iteration goes.
+    records(names) {
+      checkNames(names);
+      return chunkedRecords(names);
+    },
+    close() {
+      if (!open) return;
+      open = false;
+      fs.closeSync(file.fd);
+    },
+  };
+}
+
+module.exports = { openTelemetryFile, TelemetryFileError, TELEMETRY_FILE_ERRORS };
