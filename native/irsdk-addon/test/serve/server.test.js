@@ -151,7 +151,12 @@ test('the simulator stopping and starting again is a status message each way, an
     // A new block counts its ticks from the start again, and the rate with it.
     const steps = tickSteps(client.frames());
     assert.ok(steps.some((step) => step < 0), 'the second block counted from the start');
-    assert.ok(steps.filter((step) => step > 0).every((step) => step >= 2), `30 Hz in both blocks: ${steps}`);
+    // 30 Hz of a 60 Hz block: every second tick, on average. A frame the
+    // poll saw late is followed by one a tick sooner, so count, not gaps.
+    const forward = steps.filter((step) => step > 0);
+    assert.equal(median(forward), 2, `30 Hz in both blocks: ${steps}`);
+    const ticksCovered = forward.reduce((sum, step) => sum + step, 0);
+    assert.ok(forward.length <= ticksCovered / 2 + 2, `no more than 30 Hz: ${steps}`);
   } finally {
     client.close();
     await sim?.stop();
