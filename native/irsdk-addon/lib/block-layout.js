@@ -40,6 +40,9 @@ const LIMITS = {
   resultElements: 1 << 20,
 };
 
+// Offset of buffer descriptor `index` from the block's first byte.
+const descriptorOffset = (index) => HEADER_SIZE + DESCRIPTOR_SIZE * index;
+
 const align16 = (n) => Math.ceil(n / 16) * 16;
 
 function typeCode(type) {
@@ -173,7 +176,7 @@ function writeBlock(bytes, plan) {
   bytes.writeInt32LE(plan.sessionInfoOffset, HEADER.sessionInfoOffset);
   writeSessionInfo(bytes, plan, plan.session, { bump: false });
   plan.bufferOffsets.forEach((offset, i) => {
-    const descriptor = HEADER_SIZE + DESCRIPTOR_SIZE * i;
+    const descriptor = descriptorOffset(i);
     bytes.writeInt32LE(plan.tickCounts[i] ?? 0, descriptor + DESCRIPTOR.tickCount);
     bytes.writeInt32LE(offset, descriptor + DESCRIPTOR.dataOffset);
   });
@@ -197,9 +200,6 @@ function writeBlock(bytes, plan) {
   bytes[HEADER.status] = plan.status;
   return bytes;
 }
-
-// Offset of buffer descriptor `index` from the block's first byte.
-const descriptorOffset = (index) => HEADER_SIZE + DESCRIPTOR_SIZE * index;
 
 // The layout of one data buffer in the shape getLayout() returns.
 function layoutOf(plan, layoutId = 0) {

@@ -4,7 +4,7 @@
 // buffer's tick count, so a reader that takes the buffer with the greatest
 // tick count never takes a half-written one.
 
-const { publish, planBlock, writeBlock, HEADER, HEADER_SIZE, DESCRIPTOR_SIZE, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('./publisher');
+const { publish, planBlock, writeBlock, writeElement, descriptorOffset, HEADER, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('./publisher');
 
 const BUFFERS = 4;
 
@@ -21,16 +21,8 @@ function elementValue(code, value) {
   }
 }
 
-function writeElementAt(bytes, code, offset, value) {
-  const n = elementValue(code, value);
-  switch (code) {
-    case 0: bytes.writeInt8(n, offset); break;
-    case 2: case 3: bytes.writeInt32LE(n, offset); break;
-    case 4: bytes.writeFloatLE(n, offset); break;
-    case 5: bytes.writeDoubleLE(n, offset); break;
-    default: bytes[offset] = n; break;
-  }
-}
+// One element, made to fit its type first.
+const writeElementAt = (bytes, code, offset, value) => writeElement(bytes, code, offset, elementValue(code, value));
 
 // A value as the layout writer takes it, every element made to fit.
 function initialValue(code, count, value) {
@@ -70,7 +62,7 @@ function openLiveBlock({
   let tickView = null;
   const ticks = () => {
     if (!tickView || tickView.buffer !== block.bytes.buffer) {
-      tickView = new Int32Array(block.bytes.buffer, block.bytes.byteOffset, (HEADER_SIZE + DESCRIPTOR_SIZE * BUFFERS) / 4);
+      tickView = new Int32Array(block.bytes.buffer, block.bytes.byteOffset, descriptorOffset(BUFFERS) / 4);
     }
     return tickView;
   };
@@ -102,7 +94,7 @@ function openLiveBlock({
       const { bytes } = block;
       for (let i = 0; i < plan.variables.length; i++) writeValue(bytes, buffer, i, values[i]);
       // An atomic store keeps the tick count behind the values it announces.
-      Atomics.store(ticks(), (HEADER_SIZE + DESCRIPTOR_SIZE * buffer) / 4, next | 0);
+      Atomics.store(ticks(), descriptorOffset(buffer) / 4, next | 0);
       tick = next;
     },
     // Copies one whole data buffer, as a recording holds it, into the next
@@ -112,7 +104,7 @@ function openLiveBlock({
       const next = tick + 1;
       const buffer = next % BUFFERS;
       block.bytes.set(frame.subarray(0, plan.bufferSize), plan.bufferOffsets[buffer]);
-      Atomics.store(ticks(), (HEADER_SIZE + DESCRIPTOR_SIZE * buffer) / 4, next | 0);
+      Atomics.store(ticks(), descriptorOffset(buffer) / 4, next | 0);
       tick = next;
     },
     // Lays the block out anew for another variable table, in place, every

@@ -6,9 +6,12 @@
 
 namespace {
 
+// Most functions are the native operation itself; `make`, where set, makes
+// the function the environment gets instead.
 struct ExportedFunction {
   const char* name;
   Napi::Value (*operation)(const Napi::CallbackInfo&);
+  Napi::Value (*make)(Napi::Env) = nullptr;
 };
 
 constexpr ExportedFunction kExports[] = {
@@ -19,7 +22,7 @@ constexpr ExportedFunction kExports[] = {
     {"getAllVariables", irsdk::getAllVariables},
     {"getSessionInfo", irsdk::getSessionInfo},
     {"getTelemetry", irsdk::getTelemetry},
-    {"readFrame", irsdk::readFrame},
+    {"readFrame", irsdk::readFrame, irsdk::exportReadFrame},
     {"getLayout", irsdk::getLayout},
     {"getSessionInfoVersion", irsdk::getSessionInfoVersion},
     {"broadcast", irsdk::broadcast},
@@ -33,8 +36,8 @@ NAPI_MODULE_INIT() {
   Napi::Object target(env, exports);
   for (const ExportedFunction& function : kExports)
     target.Set(function.name,
-               function.operation == irsdk::readFrame
-                   ? irsdk::exportReadFrame(env)
+               function.make != nullptr
+                   ? function.make(env)
                    : Napi::Function::New(env, function.operation));
   return exports;
 }

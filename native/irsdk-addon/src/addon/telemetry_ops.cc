@@ -61,7 +61,7 @@ bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
     }
     if (names.count >= kNamesOnStack) names.more.emplace_back();
     RequestedName& entry = names[names.count++];
-    std::memset(entry.bytes, 0, kNameWidth);  // padded for sameNameBytes
+    std::memset(entry.bytes, 0, kNameWidth);  // padded: compared by words
     if (napi_get_value_string_utf8(env, name, entry.bytes, sizeof entry.bytes,
                                    &entry.length) != napi_ok) {
       Napi::Error::New(env).ThrowAsJavaScriptException();
@@ -148,18 +148,18 @@ napi_value nullsValue(napi_env env, int32_t count) {
 
 napi_value variableValue(napi_env env, const FrameVariable& variable,
                          const BlockView& frame) {
-  switch (variable.type) {
-    case 0:
+  switch (static_cast<VariableType>(variable.type)) {
+    case VariableType::Char:
       return typedValue<CharValue>(env, variable, frame);
-    case 1:
+    case VariableType::Bool:
       return typedValue<BoolValue>(env, variable, frame);
-    case 2:
+    case VariableType::Int:
       return typedValue<NumberValue<int32_t>>(env, variable, frame);
-    case 3:
+    case VariableType::BitField:
       return typedValue<NumberValue<uint32_t>>(env, variable, frame);
-    case 4:
+    case VariableType::Float:
       return typedValue<NumberValue<float>>(env, variable, frame);
-    case 5:
+    case VariableType::Double:
       return typedValue<NumberValue<double>>(env, variable, frame);
     default:
       return nullsValue(env, variable.count);
@@ -220,19 +220,6 @@ Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
   return result;
 }
 
-// Both are zero-padded to kNameWidth bytes, so four words compare them.
-inline bool sameNameBytes(const char* a, const char* b) {
-  uint64_t difference = 0;
-  for (size_t at = 0; at < kNameWidth; at += sizeof(uint64_t)) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a + at, sizeof x);
-    std::memcpy(&y, b + at, sizeof y);
-    difference |= x ^ y;
-  }
-  return difference == 0;
-}
-
 bool sameNamesAsLastCall(const FrameLayout& layout, const NameList& names) {
   if (layout.lastNamesLayoutId != layout.layoutId ||
       layout.lastNames.size() != names.count)
@@ -244,7 +231,8 @@ bool sameNamesAsLastCall(const FrameLayout& layout, const NameList& names) {
       if (last.nameLength != kNameWidth + 1) return false;
       continue;
     }
-    if (last.nameLength != name.length || !sameNameBytes(last.name, name.bytes))
+    if (last.nameLength != name.length ||
+        !sameWords(last.name, name.bytes, kNameWidth))
       return false;
   }
   return true;

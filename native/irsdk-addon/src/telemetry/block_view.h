@@ -77,4 +77,21 @@ inline bool byteRegion(const BlockView& view, int64_t offset, int64_t length,
   return true;
 }
 
+// Whether the `width` bytes at `a` and `b` are equal, `width` a multiple of
+// eight: whole words, without an early exit, for the checks that run on
+// every call and compare copies that are almost always equal.
+inline bool sameWords(const void* a, const void* b, size_t width) {
+  const auto* left = static_cast<const unsigned char*>(a);
+  const auto* right = static_cast<const unsigned char*>(b);
+  uint64_t difference = 0;
+  for (size_t at = 0; at < width; at += sizeof(uint64_t)) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, left + at, sizeof x);
+    std::memcpy(&y, right + at, sizeof y);
+    difference |= x ^ y;
+  }
+  return difference == 0;
+}
+
 }  // namespace irsdk

@@ -54,10 +54,7 @@ bool parseRecord(const BlockView& view, int64_t record, FrameVariable& variable,
                  unsigned char* recordBytes) {
   std::string_view bytes;
   std::string_view name;
-  if (!byteRegion(view, record, sizeof(VariableHeader), bytes) ||
-      !textField(view, record + offsetof(VariableHeader, name), kNameWidth,
-                 name))
-    return false;
+  if (!byteRegion(view, record, sizeof(VariableHeader), bytes)) return false;
   // One copy of the compared bytes; the fields come from that copy, so the
   // record and its check agree even while the writer changes it.
   std::memcpy(recordBytes, bytes.data(), kComparedRecordBytes);

@@ -18,6 +18,8 @@ namespace irsdk {
 // The leading bytes of a record that its layout depends on: type,
 // dataOffset, count, four unread bytes and the name field.
 constexpr size_t kComparedRecordBytes = offsetof(VariableHeader, description);
+static_assert(kComparedRecordBytes % 8 == 0 && kNameWidth % 8 == 0,
+              "compared word by word");
 
 // Records compared with the live table by each call of readFrame and
 // getTelemetry(names), in turn from where the last call stopped;
@@ -110,19 +112,13 @@ inline bool recordsUnchanged(const FrameLayout& layout, const BlockView& view,
     return false;
   const unsigned char* kept =
       layout.recordCopies.data() + first * kComparedRecordBytes;
-  uint64_t difference = 0;
+  bool same = true;
   for (size_t record = 0; record < count; ++record) {
     const char* live = run.data() + kStride * static_cast<int64_t>(record);
-    for (size_t at = 0; at < kComparedRecordBytes; at += sizeof(uint64_t)) {
-      uint64_t liveWord;
-      uint64_t keptWord;
-      std::memcpy(&liveWord, live + at, sizeof liveWord);
-      std::memcpy(&keptWord, kept + at, sizeof keptWord);
-      difference |= liveWord ^ keptWord;
-    }
+    same &= sameWords(live, kept, kComparedRecordBytes);
     kept += kComparedRecordBytes;
   }
-  return difference == 0;
+  return same;
 }
 
 // True when record `ordinal` of the live table still holds the bytes it was
