@@ -305,8 +305,9 @@ test('irsdk-sim prints each command it receives; irsdk-send sends by name and by
   assert.equal(unknown.code, 2);
   const listed = await runCommand('irsdk-send', ['--list']);
   assert.match(listed.stdout, /^replay\.search$/m);
+  // Stopped by SIGTERM, which the stand-in handles; Windows ends it at once.
   const { code } = await sim.stop();
-  assert.ok(code === 0 || code === null);
+  assert.ok(code === 0 || (process.platform === 'win32' && code === null), `irsdk-sim exited with ${code}`);
   const commandLines = sim.output().stdout.split('\n').filter((line) => line.startsWith('irsdk-sim: command '));
   assert.equal(commandLines.length, sends.length, sim.output().stdout);
   const afterwards = await runCommand('irsdk-send', ['pit.fuel', '25']);

@@ -149,7 +149,12 @@ test('the README command lines run and stop on Ctrl-C', { skip: (!POSIX && 'Ctrl
 // The README's figures of the stand-in, against its catalogue.
 test('the README counts the stand-in\'s variables and per-car arrays as its catalogue has them', (t) => {
   const readme = readmeExamples([]).find(({ name }) => name === 'README.md');
-  if (!readme) return t.skip('no repository README here');
+  // A packed copy (the Windows leg) has no repository README; a clone must.
+  const inClone = fs.existsSync(path.join(packageRoot, '..', '..', '.git'));
+  if (!readme) {
+    assert.ok(!inClone, 'the repository README is missing from the clone');
+    return t.skip('no repository README here');
+  }
   const { catalogue, CAR_SLOTS } = require('../../lib/sim/catalogue');
   const text = fs.readFileSync(readme.file, 'utf8').replace(/\s+/g, ' ');
   const figures = /`irsdk-sim` publishes a stand-in block under the simulator's names: (\d+) variables of all six types \(the nineteen of `getSnapshot` among them, (\d+) per-car arrays of (\d+)\)/.exec(text);

@@ -2,7 +2,7 @@
 // Whole frames under a live writer: eight worker threads read the tagged
 // block every way while a writer process rewrites every value on every
 // tick; no result may mix two ticks. Then a writer whose tick counts move
-// during every read: every call still returns, with one tick or nothing.
+// during every read: every call still returns, without an error.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
