@@ -5,7 +5,7 @@
 // { success: false, message }); a bad argument throws a TypeError or
 // RangeError before anything is sent.
 
-const { broadcast } = require('./load-binary').loadBinary('irsdk.node');
+const { loadBinary } = require('./load-binary');
 
 const CODES = {
   switchCameraToPosition: 0,
@@ -82,9 +82,13 @@ function carNumber(car) {
   return integer('car', car, -3, UINT16);
 }
 
-// State bits as a number or as an array of CAMERA_STATE names.
+// State bits as a number, one CAMERA_STATE name or an array of them.
 function cameraStateBits(state) {
   if (Array.isArray(state)) return state.reduce((bits, name) => bits | named('state', name, CAMERA_STATE), 0);
+  if (typeof state === 'string') return named('state', state, CAMERA_STATE);
+  if (typeof state !== 'number') {
+    throw new TypeError(`state must be bits (a number) or names of state bits, not ${typeof state}`);
+  }
   const bits = integer('state', state, 0, UINT16);
   const known = Object.values(CAMERA_STATE).reduce((all, bit) => all | bit, 0);
   if (bits & SIMULATOR_CAMERA_STATE) throw new RangeError('state bits 0x1 and 0x2 are set by the simulator only');
@@ -111,80 +115,86 @@ function checkedForce(newtonMetres) {
   return newtonMetres;
 }
 
-// A command whose first argument is one of its named modes.
-const sendNamed = (code, table, name, arg2) => broadcast(code, table[name], arg2);
+// The helpers over `broadcast(command, arg1, arg2, arg3)`: the module's
+// own, or one that also notes what it sent (irsdk-send prints the words).
+function createCommands(broadcast) {
+  // A command whose first argument is one of its named modes.
+  const sendNamed = (code, table, name, arg2) => broadcast(code, table[name], arg2);
 
-const commands = {
-  camera: {
-    switchToPosition: (position, group, camera) => broadcast(CODES.switchCameraToPosition,
-      integer('position', position, 0, UINT16), integer('group', group, 0, UINT16), integer('camera', camera, 0, UINT16)),
-    switchToCar: (car, group, camera) => broadcast(CODES.switchCameraToCar,
-      carNumber(car), integer('group', group, 0, UINT16), integer('camera', camera, 0, UINT16)),
-    setState: (state) => broadcast(CODES.setCameraState, cameraStateBits(state)),
-  },
-  replay: {
-    setSpeed: (speed, { slowMotion = false } = {}) => {
-      if (typeof slowMotion !== 'boolean') throw new TypeError('slowMotion must be a boolean');
-      return broadcast(CODES.setReplaySpeed, integer('speed', speed, -0x8000, 0x7fff), slowMotion ? 1 : 0);
+  return {
+    camera: {
+      switchToPosition: (position, group, camera) => broadcast(CODES.switchCameraToPosition,
+        integer('position', position, 0, UINT16), integer('group', group, 0, UINT16), integer('camera', camera, 0, UINT16)),
+      switchToCar: (car, group, camera) => broadcast(CODES.switchCameraToCar,
+        carNumber(car), integer('group', group, 0, UINT16), integer('camera', camera, 0, UINT16)),
+      setState: (state) => broadcast(CODES.setCameraState, cameraStateBits(state)),
     },
-    play: () => broadcast(CODES.setReplaySpeed, 1, 0),
-    pause: () => broadcast(CODES.setReplaySpeed, 0, 0),
-    setPosition: (frame, from = 'start') => broadcast(CODES.setReplayPosition,
-      named('from', from, REPLAY_POSITION), integer('frame', frame, INT32_MIN, INT32_MAX)),
-    search: (mode) => broadcast(CODES.searchReplay, named('mode', mode, REPLAY_SEARCH)),
-    searchSessionTime: (sessionNumber, milliseconds) => broadcast(CODES.searchReplaySessionTime,
-      integer('sessionNumber', sessionNumber, 0, UINT16), integer('milliseconds', milliseconds, 0, INT32_MAX)),
-    eraseTape: () => sendNamed(CODES.setReplayState, REPLAY_STATE, 'eraseTape'),
-  },
-  textures: {
-    reloadAll: () => sendNamed(CODES.reloadTextures, TEXTURES, 'all'),
-    reloadCar: (carIdx) => sendNamed(CODES.reloadTextures, TEXTURES, 'car', integer('carIdx', carIdx, 0, INT32_MAX)),
-  },
-  chat: {
-    macro: (number) => sendNamed(CODES.chat, CHAT, 'macro', integer('number', number, 0, INT32_MAX)),
-    begin: () => sendNamed(CODES.chat, CHAT, 'begin'),
-    reply: () => sendNamed(CODES.chat, CHAT, 'reply'),
-    cancel: () => sendNamed(CODES.chat, CHAT, 'cancel'),
-  },
-  pit: {
-    clearAll: () => sendNamed(CODES.pitService, PIT, 'clearAll'),
-    windscreen: () => sendNamed(CODES.pitService, PIT, 'windscreen'),
-    fuel: (litres = 0) => sendNamed(CODES.pitService, PIT, 'fuel', integer('litres', litres, 0, INT32_MAX)),
-    // One command per tyre, in the order lf, rf, lr, rr; a pressure of 0
-    // keeps the one set. Stops at the first that is not sent.
-    tyres: (tyres) => {
-      let result = { success: true };
-      for (const [tyre, kPa] of pitPressures(tyres)) {
-        result = sendNamed(CODES.pitService, PIT, tyre, kPa);
-        if (!result.success) break;
-      }
-      return result;
+    replay: {
+      setSpeed: (speed, { slowMotion = false } = {}) => {
+        if (typeof slowMotion !== 'boolean') throw new TypeError('slowMotion must be a boolean');
+        return broadcast(CODES.setReplaySpeed, integer('speed', speed, -0x8000, 0x7fff), slowMotion ? 1 : 0);
+      },
+      play: () => broadcast(CODES.setReplaySpeed, 1, 0),
+      pause: () => broadcast(CODES.setReplaySpeed, 0, 0),
+      setPosition: (frame, from = 'start') => broadcast(CODES.setReplayPosition,
+        named('from', from, REPLAY_POSITION), integer('frame', frame, INT32_MIN, INT32_MAX)),
+      search: (mode) => broadcast(CODES.searchReplay, named('mode', mode, REPLAY_SEARCH)),
+      searchSessionTime: (sessionNumber, milliseconds) => broadcast(CODES.searchReplaySessionTime,
+        integer('sessionNumber', sessionNumber, 0, UINT16), integer('milliseconds', milliseconds, 0, INT32_MAX)),
+      eraseTape: () => sendNamed(CODES.setReplayState, REPLAY_STATE, 'eraseTape'),
     },
-    clearTyres: () => sendNamed(CODES.pitService, PIT, 'clearTyres'),
-    fastRepair: () => sendNamed(CODES.pitService, PIT, 'fastRepair'),
-    clearWindscreen: () => sendNamed(CODES.pitService, PIT, 'clearWindscreen'),
-    clearFastRepair: () => sendNamed(CODES.pitService, PIT, 'clearFastRepair'),
-    clearFuel: () => sendNamed(CODES.pitService, PIT, 'clearFuel'),
-    compound: (index) => sendNamed(CODES.pitService, PIT, 'compound', integer('index', index, 0, INT32_MAX)),
-  },
-  telemetry: {
-    start: () => sendNamed(CODES.diskTelemetry, DISK_TELEMETRY, 'start'),
-    stop: () => sendNamed(CODES.diskTelemetry, DISK_TELEMETRY, 'stop'),
-    restart: () => sendNamed(CODES.diskTelemetry, DISK_TELEMETRY, 'restart'),
-  },
-  forceFeedback: {
-    // The native side scales by 65536, rounding toward zero.
-    setMaxForce: (newtonMetres) => sendNamed(CODES.forceFeedback, FORCE_FEEDBACK, 'maxForce', checkedForce(newtonMetres)),
-  },
-  video: {
-    screenshot: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'screenshot'),
-    start: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'start'),
-    stop: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'stop'),
-    toggle: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'toggle'),
-    showTimer: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'showTimer'),
-    hideTimer: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'hideTimer'),
-  },
-};
+    textures: {
+      reloadAll: () => sendNamed(CODES.reloadTextures, TEXTURES, 'all'),
+      reloadCar: (carIdx) => sendNamed(CODES.reloadTextures, TEXTURES, 'car', integer('carIdx', carIdx, 0, INT32_MAX)),
+    },
+    chat: {
+      macro: (number) => sendNamed(CODES.chat, CHAT, 'macro', integer('number', number, 0, INT32_MAX)),
+      begin: () => sendNamed(CODES.chat, CHAT, 'begin'),
+      reply: () => sendNamed(CODES.chat, CHAT, 'reply'),
+      cancel: () => sendNamed(CODES.chat, CHAT, 'cancel'),
+    },
+    pit: {
+      clearAll: () => sendNamed(CODES.pitService, PIT, 'clearAll'),
+      windscreen: () => sendNamed(CODES.pitService, PIT, 'windscreen'),
+      fuel: (litres = 0) => sendNamed(CODES.pitService, PIT, 'fuel', integer('litres', litres, 0, INT32_MAX)),
+      // One command per tyre, in the order lf, rf, lr, rr; a pressure of 0
+      // keeps the one set. Stops at the first that is not sent.
+      tyres: (tyres) => {
+        let result = { success: true };
+        for (const [tyre, kPa] of pitPressures(tyres)) {
+          result = sendNamed(CODES.pitService, PIT, tyre, kPa);
+          if (!result.success) break;
+        }
+        return result;
+      },
+      clearTyres: () => sendNamed(CODES.pitService, PIT, 'clearTyres'),
+      fastRepair: () => sendNamed(CODES.pitService, PIT, 'fastRepair'),
+      clearWindscreen: () => sendNamed(CODES.pitService, PIT, 'clearWindscreen'),
+      clearFastRepair: () => sendNamed(CODES.pitService, PIT, 'clearFastRepair'),
+      clearFuel: () => sendNamed(CODES.pitService, PIT, 'clearFuel'),
+      compound: (index) => sendNamed(CODES.pitService, PIT, 'compound', integer('index', index, 0, INT32_MAX)),
+    },
+    telemetry: {
+      start: () => sendNamed(CODES.diskTelemetry, DISK_TELEMETRY, 'start'),
+      stop: () => sendNamed(CODES.diskTelemetry, DISK_TELEMETRY, 'stop'),
+      restart: () => sendNamed(CODES.diskTelemetry, DISK_TELEMETRY, 'restart'),
+    },
+    forceFeedback: {
+      // The native side scales by 65536, rounding toward zero.
+      setMaxForce: (newtonMetres) => sendNamed(CODES.forceFeedback, FORCE_FEEDBACK, 'maxForce', checkedForce(newtonMetres)),
+    },
+    video: {
+      screenshot: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'screenshot'),
+      start: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'start'),
+      stop: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'stop'),
+      toggle: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'toggle'),
+      showTimer: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'showTimer'),
+      hideTimer: () => sendNamed(CODES.videoCapture, VIDEO_CAPTURE, 'hideTimer'),
+    },
+  };
+}
+
+const commands = createCommands(loadBinary('irsdk.node').broadcast);
 
 const signed16 = (word) => (word << 16) >> 16;
 
@@ -201,9 +211,24 @@ function decodeCommand(wParam, lParam) {
   return { command, arg1, arg2: lParam | 0 };
 }
 
+// The two words broadcast() packs a command into, as unsigned numbers: the
+// code and arg1 in the first; arg2 in the second, or arg2 and arg3 as its
+// halves for the camera switches, or newton-metres times 65536, rounded
+// toward zero, for force feedback. For arguments broadcast() took.
+function encodeCommand(command, arg1, arg2 = 0, arg3 = 0) {
+  const wParam = ((command & 0xffff) | ((arg1 & 0xffff) << 16)) >>> 0;
+  if (command === CODES.switchCameraToPosition || command === CODES.switchCameraToCar) {
+    return [wParam, ((arg2 & 0xffff) | ((arg3 & 0xffff) << 16)) >>> 0];
+  }
+  if (command === CODES.forceFeedback) return [wParam, Math.trunc(arg2 * 65536) >>> 0];
+  return [wParam, arg2 >>> 0];
+}
+
 module.exports = {
   commands,
+  createCommands,
   decodeCommand,
+  encodeCommand,
   CODES,
   SPECIAL_CARS,
   CAMERA_STATE,

@@ -31,6 +31,9 @@ test('wrong command lines get the usage and exit code 2', async () => {
     ['irsdk-watch', ['--interval', '-50'], /--interval needs a number from 20 to 60000, not "-50"/],
     ['irsdk-record', []],
     ['irsdk-record', ['--out', 'x.gz', '--duration', 'soon']],
+    ['irsdk-send', ['pit.fuel'], /^irsdk-send: pit\.fuel needs litres: irsdk-send pit\.fuel litres\n/],
+    ['irsdk-send', ['chat.begin', 'now'], /chat\.begin takes no arguments, not 1/],
+    ['irsdk-send', ['camera.setState', 'uiHidden,bogus'], /not 'bogus'/],
   ];
   for (const [name, args, message] of cases) {
     const { code, stderr, stdout } = await runCommand(name, args);

@@ -88,6 +88,10 @@ test('arguments that are no integers or do not fit are refused by name, and noth
     ['camera.setState', [0x1], RangeError, '0x1'],
     ['camera.setState', [0x200], RangeError, 'unknown'],
     ['camera.setState', [['uiHidden', 'bogus']], RangeError, 'state'],
+    // An unknown name is refused with the names there are.
+    ['camera.setState', ['bogus'], RangeError, 'cameraToolActive, uiHidden, autoShotSelection'],
+    ['camera.setState', ['uiHidden,autoShotSelection'], RangeError, 'mouseAimMode'],
+    ['camera.setState', [true], TypeError, 'bits (a number) or names'],
     ['replay.setSpeed', [1, { slowMotion: 1 }], TypeError, 'slowMotion'],
     ['replay.setSpeed', [40000], RangeError, 'speed'],
     ['replay.setPosition', [1, 'middle'], RangeError, 'from'],
@@ -285,22 +289,32 @@ test('irsdk-sim prints each command it receives; irsdk-send sends by name and by
   const sim = startCommand('irsdk-sim', ['--replace', '--cars', '4']);
   t.after(() => sim.stop());
   await waitFor(() => sim.output().stdout.includes('publishing'), { what: 'the stand-in' });
+  // What irsdk-send says it sent, and the words the stand-in took.
   const sends = [
-    [['pit.fuel', '25'], /pit\.fuel 25 l .*PitSvFlags 0x10, PitSvFuel 25 l/],
-    [['camera.switchToCar', 'leader', '2', '1'], /camera\.switchToCar leader \(0xfffe0001 0x00010002\)/],
-    [['camera.setState', 'uiHidden,cameraToolActive'], /CamCameraState 0xc /],
-    [['replay.setSpeed', '2', 'slowMotion=true'], /replay\.setSpeed 2 slow motion/],
-    [['pit.tyres', 'lf=181'], /pit\.tyres lf 181 kPa/],
-    [['--raw', '10', '1'], /telemetry\.start \(0x0001000a 0x00000000\)/],
+    [['pit.fuel', '25'], /pit\.fuel 25 l \(0x00020009 0x00000019\).*PitSvFlags 0x10, PitSvFuel 25 l/, 'pit.fuel 25'],
+    [['camera.switchToCar', 'leader', '2', '1'], /camera\.switchToCar leader \(0xfffe0001 0x00010002\)/, 'camera.switchToCar leader 2 1'],
+    [['camera.setState', 'uiHidden,cameraToolActive'], /CamCameraState 0xc /, 'camera.setState uiHidden,cameraToolActive'],
+    [['camera.setState', 'uiHidden'], /CamCameraState 0x8 /, 'camera.setState uiHidden'],
+    [['camera.setState', 'uiHidden,', 'autoShotSelection'], /CamCameraState 0x18 /, 'camera.setState uiHidden,autoShotSelection'],
+    [['replay.setSpeed', '2', 'slowMotion=true'], /replay\.setSpeed 2 slow motion/, 'replay.setSpeed 2 slowMotion=true'],
+    [['pit.tyres', 'lf=181'], /pit\.tyres lf 181 kPa/, 'pit.tyres lf=181'],
+    [['--raw', '10', '1'], /telemetry\.start \(0x0001000a 0x00000000\)/, '--raw 10 1'],
   ];
-  for (const [args, printed] of sends) {
+  for (const [args, printed, command] of sends) {
     const result = await runCommand('irsdk-send', args);
     assert.equal(result.code, 0, `${args.join(' ')}: ${result.stderr}`);
     await waitFor(() => printed.test(sim.output().stdout), { what: `${args.join(' ')} printed` });
+    const taken = [...sim.output().stdout.matchAll(/^irsdk-sim: command .*?\((0x\w+ 0x\w+)\)/gm)].at(-1)[1];
+    assert.equal(result.stdout, `sent ${command}: words ${taken}\n`);
   }
   const refused = await runCommand('irsdk-send', ['pit.fuel', '12.5']);
   assert.equal(refused.code, 2);
   assert.match(refused.stderr, /litres must be an integer/);
+  // No amount is no command: nothing reaches the stand-in (counted below).
+  const missing = await runCommand('irsdk-send', ['pit.fuel']);
+  assert.equal(missing.code, 2);
+  assert.match(missing.stderr, /pit\.fuel needs litres/);
+  assert.equal(missing.stdout, '');
   const unknown = await runCommand('irsdk-send', ['pit.refuel', '12']);
   assert.equal(unknown.code, 2);
   const listed = await runCommand('irsdk-send', ['--list']);
