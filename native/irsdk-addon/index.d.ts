@@ -3,6 +3,9 @@
 // for an absent simulator: the absence is part of their result.
 
 import { EventEmitter } from 'node:events';
+import type { TelemetryVariables } from './lib/telemetry-variables';
+
+export type { TelemetryVariables };
 
 /** The status while the block is attached and the simulator says it is connected. */
 export interface ConnectedStatus {
@@ -41,7 +44,8 @@ export type ArrayElement = number | boolean | null;
 /**
  * The snapshot's values while the block is attached. Car values are null when
  * they cannot be read; session and weather values and per-car arrays are left
- * out. Properties appear in this order.
+ * out. Properties appear in this order. The arrays' elements are typed as the
+ * catalogue has them (TelemetryVariables).
  */
 export interface AttachedSnapshotData {
   Speed: number | null;
@@ -57,12 +61,12 @@ export interface AttachedSnapshotData {
   WindVel?: number;
   WindDir?: number;
   Skies?: number;
-  CarIdxOnPitRoad?: ArrayElement[];
-  CarIdxBestLapTime?: ArrayElement[];
-  CarIdxLastLapTime?: ArrayElement[];
-  CarIdxLapCompleted?: ArrayElement[];
-  CarIdxPosition?: ArrayElement[];
-  CarIdxClassPosition?: ArrayElement[];
+  CarIdxOnPitRoad?: TelemetryVariables['CarIdxOnPitRoad'];
+  CarIdxBestLapTime?: TelemetryVariables['CarIdxBestLapTime'];
+  CarIdxLastLapTime?: TelemetryVariables['CarIdxLastLapTime'];
+  CarIdxLapCompleted?: TelemetryVariables['CarIdxLapCompleted'];
+  CarIdxPosition?: TelemetryVariables['CarIdxPosition'];
+  CarIdxClassPosition?: TelemetryVariables['CarIdxClassPosition'];
 }
 
 /** The snapshot's values without a block: an empty object. */
@@ -119,9 +123,17 @@ export type TelemetryValue = number | boolean | null | Array<number | boolean | 
 /** Values by variable name; a name the block does not have is absent. */
 export type TelemetryValues = Record<string, TelemetryValue | undefined>;
 
+/**
+ * Values by variable name, as the live block gives them: the catalogue's
+ * variables typed by name (`values.CarIdxPosition[0] + 1` needs no check),
+ * any other name the general TelemetryValue or undefined. A telemetry file
+ * may be older than the catalogue, so its values stay TelemetryValues.
+ */
+export type TypedTelemetryValues = TelemetryVariables & TelemetryValues;
+
 /** Every value of one data buffer, read as one consistent copy. */
 export type Telemetry =
-  | { tick: number; values: TelemetryValues }
+  | { tick: number; values: TypedTelemetryValues }
   | { tick: null; values: Record<string, never> };
 
 /** What readFrame copied: the buffer's tick, its length and the layout it follows. */
@@ -186,7 +198,7 @@ export interface Binding {
  * object is compiled on its first use and remembered: pass the new object
  * getLayout() gives for a changed table rather than editing the old one.
  */
-export function decodeFrame(layout: Layout, bytes: Uint8Array, names?: readonly string[]): TelemetryValues;
+export function decodeFrame(layout: Layout, bytes: Uint8Array, names?: readonly string[]): TypedTelemetryValues;
 
 /** Keeps one frame buffer for good and decodes only what it is asked for. */
 export interface FrameReader {
@@ -198,8 +210,8 @@ export interface FrameReader {
   /** The last frame's bytes (the reader's own buffer, overwritten by the next read). */
   readonly bytes: Uint8Array | null;
   /** One value of the last frame; undefined when the variable is not there. */
-  get(name: string): TelemetryValue | undefined;
-  values(names?: readonly string[]): TelemetryValues;
+  get<Name extends string>(name: Name): TypedTelemetryValues[Name];
+  values(names?: readonly string[]): TypedTelemetryValues;
 }
 
 export function createFrameReader(options?: { binding?: Binding }): FrameReader;
@@ -580,7 +592,7 @@ export interface WatcherEvents {
   /** Once per new frame, that is per new SessionTime. */
   snapshot: [snapshot: Snapshot];
   /** With `variables`: once per new frame, those values, all of its tick. */
-  telemetry: [telemetry: { tick: number; values: TelemetryValues }];
+  telemetry: [telemetry: { tick: number; values: TypedTelemetryValues }];
   /** With `frames: true`: once per new frame, its data buffer. */
   frame: [frame: FrameEvent];
   /** On connecting and whenever the text changes. */
@@ -589,8 +601,27 @@ export interface WatcherEvents {
   error: [error: Error];
 }
 
+/** A listener of one of the watcher's events. */
+export type WatcherListener<Event extends keyof WatcherEvents> = (...args: WatcherEvents[Event]) => void;
+
+/**
+ * The EventEmitter methods that take a listener, for the events in `Name`.
+ * `Name` is the events written out, so that a misspelt event gets a compiler
+ * message that lists them.
+ */
+export interface WatcherEmitter<Name extends keyof WatcherEvents> extends EventEmitter {
+  on<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
+  addListener<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
+  once<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
+  prependListener<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
+  prependOnceListener<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
+  off<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
+  removeListener<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
+}
+
 /** A Node.js EventEmitter with these events. */
-export interface Watcher extends EventEmitter<WatcherEvents> {
+export interface Watcher
+  extends WatcherEmitter<'connected' | 'disconnected' | 'snapshot' | 'telemetry' | 'frame' | 'session' | 'error'> {
   /** Whether the last event about the connection was `connected`. */
   readonly connected: boolean;
   /** Ends the polling; no event follows. The module stays attached until stop(). */

@@ -21,6 +21,45 @@ test('the type declarations check a typical use', { skip }, () => {
   assert.equal(result.status, 0, result.stdout + result.stderr);
 });
 
+// The generator is not in a packed copy of the package; the file it makes is.
+const generatorPath = path.join(packageRoot, 'tools', 'generate-variable-types.js');
+const noGenerator = fs.existsSync(generatorPath) ? false : 'the generator is not in a packed copy';
+
+test('the typed variables are those of the catalogue as it is now', { skip: noGenerator }, () => {
+  const { variableTypes, OUTPUT, COMMAND } = require(generatorPath);
+  const made = variableTypes();
+  assert.ok(made.includes('  CarIdxPosition: number[];\n') && made.includes('  Speed: number;\n'), made.slice(0, 400));
+  assert.equal(fs.readFileSync(OUTPUT, 'utf8'), made,
+    `${path.relative(packageRoot, OUTPUT)} does not match the catalogue: run \`${COMMAND}\` and commit what it writes`);
+});
+
+// Compiles `source` on its own under --strict against index.d.ts; the
+// compiler's messages.
+function compile(t, source) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-types-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  fs.writeFileSync(path.join(dir, 'use.ts'), `import * as irsdk from ${JSON.stringify(path.join(packageRoot, 'index'))};\n${source}\n`);
+  fs.writeFileSync(path.join(dir, 'tsconfig.json'), JSON.stringify({
+    compilerOptions: {
+      strict: true, noEmit: true, module: 'commonjs', target: 'es2022', types: ['node'],
+      typeRoots: [path.join(packageRoot, 'node_modules', '@types')],
+    },
+    files: ['use.ts'],
+  }));
+  return runTsc(dir);
+}
+
+test('a misspelt watcher event gets a message that lists the events', { skip }, (t) => {
+  const result = compile(t, "irsdk.createWatcher().on('telemtry', ({ values }) => void values);");
+  const output = result.stdout + result.stderr;
+  assert.notEqual(result.status, 0, 'the misspelt event compiles');
+  const listed = /Argument of type '"telemtry"' is not assignable to parameter of type '([^']+)'/.exec(output);
+  assert.ok(listed, output);
+  const events = ['connected', 'disconnected', 'snapshot', 'telemetry', 'frame', 'session', 'error'];
+  assert.deepEqual(listed[1].split(' | ').map((name) => JSON.parse(name)).sort(), events.sort(), output);
+  assert.doesNotMatch(output, /'never'/);
+});
+
 // Each js and ts example of the READMEs is a file of its own, checked with
 // `tsc --strict` against index.d.ts as `require('irsdk-addon')` finds it.
 // JavaScript cannot annotate, so js examples are held to every strict

@@ -28,15 +28,24 @@ void listening;
 watcher.removeAllListeners('snapshot');
 // @ts-expect-error no such event
 watcher.on('lap', () => {});
+// @ts-expect-error no such event
+watcher.once('telemtry', () => {});
+// Every event of WatcherEvents is one that the listener methods take.
+type Unlisted = Exclude<keyof irsdk.WatcherEvents, Parameters<irsdk.Watcher['on']>[0]>;
+const everyEventListed: [Unlisted] extends [never] ? true : Unlisted = true;
+void everyEventListed;
 
 const inputs = irsdk.createWatcher({ variables: ['Throttle', 'Brake'] });
 inputs.on('telemetry', ({ tick, values }) => {
   const t: number = tick;
   const throttle = values.Throttle;
   if (typeof throttle === 'number') void throttle.toFixed(2);
-  // @ts-expect-error a value may be missing or an array
+  // A variable of the catalogue has its type; a value of any other name
+  // may be missing or an array.
   const brake: number = values.Brake;
-  void t; void brake;
+  // @ts-expect-error a value may be missing or an array
+  const other: number = values.BrakeOfSomeLaterVersion;
+  void t; void brake; void other;
 });
 const recorder = irsdk.createWatcher({ binding: irsdk, frames: true });
 recorder.on('frame', ({ tick, bytes, layout }) => { void tick; void irsdk.decodeFrame(layout, bytes, ['Speed']).Speed; });
