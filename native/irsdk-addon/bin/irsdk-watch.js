@@ -5,7 +5,7 @@
 // the catalogue or the session text.
 
 const irsdk = require('..');
-const { renderView, renderCatalogue, driversOf, clip } = require('../lib/cli/watch-view');
+const { renderView, renderCatalogue, driversOf, statusLine, clip } = require('../lib/cli/watch-view');
 const { renderVariables, variableList } = require('../lib/cli/variables-view');
 const { createWatcher } = require('../lib/watcher');
 const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/cli/command-line');
@@ -66,13 +66,12 @@ function options(argv) {
 
 const print = (text) => process.stdout.write(`${text}\n`);
 
-// Driver names by car index from a session text; none when it does not
-// parse.
+// The drivers of a session text; none when it does not parse.
 function driversIn(text) {
   try {
     return driversOf(irsdk.parseSessionInfo(text));
   } catch {
-    return new Map();
+    return driversOf(null);
   }
 }
 
@@ -88,7 +87,7 @@ function printOnce(settings) {
     const telemetry = irsdk.getTelemetry(settings.names);
     const names = settings.names ?? Object.keys(telemetry.values);
     print(settings.json ? JSON.stringify(telemetry, null, 2)
-      : renderVariables({ state: stateText(status), tick: telemetry.tick, names, values: telemetry.values }).join('\n'));
+      : renderVariables({ state: statusLine(status, telemetry.tick !== null), tick: telemetry.tick, names, values: telemetry.values }).join('\n'));
   } else {
     const snapshot = irsdk.getSnapshot();
     print(settings.json ? JSON.stringify(snapshot, null, 2) : renderView({ status, snapshot, drivers: driversIn(irsdk.getSessionInfo()) }).join('\n'));
@@ -98,11 +97,6 @@ function printOnce(settings) {
     return 1;
   }
   return 0;
-}
-
-function stateText(status) {
-  if (!status.available) return `waiting for the simulator: ${status.message}`;
-  return status.connected ? 'connected' : `block present, not connected (${status.message})`;
 }
 
 // The live view: redrawn in place on a terminal (on the alternate screen,
@@ -123,7 +117,7 @@ async function watch(settings, title, quit) {
 
   let snapshot = null;
   let telemetry = { tick: null, values: {} };
-  let drivers = new Map();
+  let drivers = driversOf(null);
   watcher.on('snapshot', (newest) => { snapshot = newest; });
   watcher.on('telemetry', (newest) => { telemetry = newest; });
   // A text that does not parse shows no names.
@@ -149,7 +143,7 @@ async function watch(settings, title, quit) {
     const now = status();
     let lines;
     if (settings.names) {
-      lines = renderVariables({ title, state: stateText(now), tick: telemetry.tick, names: settings.names, values: telemetry.values });
+      lines = renderVariables({ title, state: statusLine(now, telemetry.tick !== null), tick: telemetry.tick, names: settings.names, values: telemetry.values });
     } else {
       const rows = tty && process.stdout.rows ? Math.max(3, Math.min(20, process.stdout.rows - 9)) : 10;
       lines = renderView({ status: now, snapshot, title, rows, drivers });

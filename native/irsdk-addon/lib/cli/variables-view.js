@@ -18,11 +18,13 @@ function valueText(value) {
   return `[${value.length}] ${shown}${value.length > ELEMENTS_SHOWN ? ', …' : ''}`;
 }
 
-// `names` in the order asked; `values` as getTelemetry gives them.
+// `names` in the order asked; `values` as getTelemetry gives them. Without
+// a tick no frame has been read, so nothing is known to be missing.
 function renderVariables({ title = 'irsdk-watch', state, tick, names, values }) {
   const width = Math.max(4, ...names.map((name) => name.length));
-  const lines = [`${title}  ${state}${tick === null || tick === undefined ? '' : `  tick ${tick}`}`, '─'.repeat(74)];
-  for (const name of names) lines.push(`${name.padEnd(width)}  ${valueText(values[name])}`);
+  const read = tick !== null && tick !== undefined;
+  const lines = [`${title}  ${state}${read ? `  tick ${tick}` : ''}`, '─'.repeat(74)];
+  for (const name of names) lines.push(`${name.padEnd(width)}  ${read ? valueText(values[name]) : DASH}`);
   return lines;
 }
 

@@ -48,14 +48,18 @@ function gear(value) {
   return whole(value);
 }
 
-function statusLine(status) {
+// `frame` says whether values have arrived: a simulator that is connected
+// has no values to show until the first one.
+function statusLine(status, frame) {
   if (!status.available) return `waiting for the simulator: ${status.message}`;
   if (!status.connected) return `block present, not connected (${status.message})`;
-  return 'connected';
+  return frame ? 'connected' : 'connected, waiting for the first frame';
 }
 
-// The leading cars: slots with a position above 0, in position order.
-function leaders(data, limit) {
+// The leading cars: slots with a position above 0, in position order. When
+// the player's car is not among them, it takes the last row, so that a
+// driver always finds their own.
+function leaders(data, limit, playerIdx) {
   const positions = data.CarIdxPosition;
   if (!Array.isArray(positions)) return [];
   const cars = [];
@@ -63,8 +67,11 @@ function leaders(data, limit) {
     if (isNumber(position) && position > 0) cars.push({ idx, position });
   });
   cars.sort((a, b) => a.position - b.position || a.idx - b.idx);
+  const shown = cars.slice(0, limit);
+  const player = cars.find(({ idx }) => idx === playerIdx);
+  if (player && !shown.includes(player)) shown.splice(-1, 1, player);
   const at = (name, idx) => (Array.isArray(data[name]) ? data[name][idx] : undefined);
-  return cars.slice(0, limit).map(({ idx, position }) => ({
+  return shown.map(({ idx, position }) => ({
     position,
     idx,
     classPosition: at('CarIdxClassPosition', idx),
@@ -72,21 +79,22 @@ function leaders(data, limit) {
     last: at('CarIdxLastLapTime', idx),
     best: at('CarIdxBestLapTime', idx),
     pit: at('CarIdxOnPitRoad', idx) === true,
+    player: idx === playerIdx,
   }));
 }
 
-// Car number and driver name by car index, from a parsed session text's
-// DriverInfo.Drivers entries.
+const NO_DRIVERS = Object.freeze({ cars: new Map(), playerIdx: null });
+
+// From a parsed session text: each car's number and driver by car index
+// (DriverInfo.Drivers), and the player's car index (DriverInfo.DriverCarIdx).
 function driversOf(sessionInfo) {
-  const drivers = new Map();
-  const list = sessionInfo?.DriverInfo?.Drivers;
-  if (!Array.isArray(list)) return drivers;
-  for (const driver of list) {
+  const info = sessionInfo?.DriverInfo;
+  const cars = new Map();
+  for (const driver of Array.isArray(info?.Drivers) ? info.Drivers : []) {
     if (typeof driver?.CarIdx !== 'number') continue;
-    const number = driver.CarNumber === undefined ? '' : `#${driver.CarNumber} `;
-    drivers.set(driver.CarIdx, `${number}${driver.UserName ?? ''}`.trim());
+    cars.set(driver.CarIdx, { number: String(driver.CarNumber ?? ''), name: String(driver.UserName ?? '') });
   }
-  return drivers;
+  return { cars, playerIdx: typeof info?.DriverCarIdx === 'number' ? info.DriverCarIdx : null };
 }
 
 // Terminal columns: wide characters (CJK) take two, combining marks none.
@@ -112,16 +120,29 @@ function fit(text, width) {
   return shown + ' '.repeat(width - stringWidth(shown));
 }
 
-// The live view as lines. `rows` limits how many leading cars are listed;
-// `drivers` (from driversOf) names them.
-function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date(), rows = 10, drivers = new Map() }) {
+// One row of the leading cars: the player's marked with ">", the car
+// number as the session text writes it ("007"), the position in the class.
+function carRow({ mark, position, number, driver, inClass, laps, last, best, pit }) {
+  return `${mark}${position.padStart(3)}  ${fit(number, 4)}  ${fit(driver, 22)}  ${inClass.padStart(8)}  ${laps.padStart(4)}` +
+    `  ${last.padStart(9)}  ${best.padStart(9)}${pit}`;
+}
+
+const CAR_HEADER = carRow({
+  mark: ' ', position: 'Pos', number: '#', driver: 'Driver', inClass: 'In class', laps: 'Laps', last: 'Last lap', best: 'Best lap', pit: '',
+});
+
+// The live view as lines. `snapshot` is null until the first frame; `rows`
+// limits how many leading cars are listed; `drivers` (from driversOf) gives
+// their numbers and names and the player's car.
+function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date(), rows = 10, drivers = NO_DRIVERS }) {
   const data = snapshot?.data ?? {};
   const clockText = time.toTimeString().slice(0, 8);
-  const head = `${title}  ${statusLine(status)}`;
+  const head = `${title}  ${statusLine(status, Boolean(snapshot))}`;
   const lines = [`${head}${' '.repeat(Math.max(2, 72 - head.length - clockText.length))}${clockText}`];
   const rule = '─'.repeat(74);
   lines.push(rule);
-  if (!status.available) return lines;
+  // Without a frame there is nothing to show: dashes would read as values.
+  if (!status.available || !snapshot) return lines;
   const speed = data.Speed;
   lines.push(
     `Car      Speed ${fixed(speed, 1, ' m/s')} (${fixed(isNumber(speed) ? speed * 3.6 : speed, 0, ' km/h')})` +
@@ -131,17 +152,25 @@ function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date()
       ` from ${fixed(isNumber(data.WindDir) ? ((data.WindDir * 180 / Math.PI) % 360 + 360) % 360 : data.WindDir, 0, '°')}` +
       `  Skies ${named(data.Skies, SKIES)}`,
     rule);
-  const cars = leaders(data, rows);
+  const cars = leaders(data, rows, drivers.playerIdx);
   if (cars.length === 0) {
     lines.push('No positions yet.');
     return lines;
   }
-  lines.push(' Pos  Car  Driver                  Cls  Laps   Last lap   Best lap');
+  lines.push(CAR_HEADER);
   for (const car of cars) {
-    lines.push(
-      `${String(car.position).padStart(4)}  ${String(car.idx).padStart(3)}  ${fit(drivers.get(car.idx) ?? '', 22)}` +
-        `  ${whole(car.classPosition).padStart(3)}  ${(isNumber(car.laps) && car.laps < 0 ? DASH : whole(car.laps)).padStart(4)}` +
-        `  ${lapTime(car.last).padStart(9)}  ${lapTime(car.best).padStart(9)}${car.pit ? '  PIT' : ''}`);
+    const driver = drivers.cars.get(car.idx);
+    lines.push(carRow({
+      mark: car.player ? '>' : ' ',
+      position: String(car.position),
+      number: driver?.number ?? '',
+      driver: driver?.name ?? '',
+      inClass: whole(car.classPosition),
+      laps: isNumber(car.laps) && car.laps < 0 ? DASH : whole(car.laps),
+      last: lapTime(car.last),
+      best: lapTime(car.best),
+      pit: car.pit ? '  PIT' : '',
+    }));
   }
   return lines;
 }
@@ -160,4 +189,4 @@ function renderCatalogue(variables) {
   return lines;
 }
 
-module.exports = { renderView, renderCatalogue, driversOf, clip, fit, lapTime, clock };
+module.exports = { renderView, renderCatalogue, driversOf, statusLine, clip, fit, lapTime, clock };

@@ -68,6 +68,9 @@ test('the variables view shows scalars, arrays, missing and odd values', () => {
     'Odd        [3] null, NaN, -Infinity',
   ]);
   assert.equal(lines[0], 'irsdk-watch  connected  tick 12');
+  // Before the first frame no value is known, so none is said to be missing.
+  const waiting = renderVariables({ state: 'connected, waiting for the first frame', tick: null, names: ['Gear', 'Missing'], values: {} });
+  assert.deepEqual(waiting, ['irsdk-watch  connected, waiting for the first frame', '─'.repeat(74), 'Gear     –', 'Missing  –']);
 });
 
 test('wrong uses of the new flags get the usage and exit code 2', async () => {
