@@ -269,8 +269,8 @@ export interface Commands {
     switchToPosition(position: number, group: number, camera: number): CommandResult;
     /** Shows the car with a car number, or the one the simulator picks. */
     switchToCar(car: number | SpecialCar, group: number, camera: number): CommandResult;
-    /** Sets the camera state: a number of bits or the names of those to set. */
-    setState(state: number | CameraStateName[]): CommandResult;
+    /** Sets the camera state: a number of bits, or the name or names of those to set. */
+    setState(state: number | CameraStateName | readonly CameraStateName[]): CommandResult;
   };
   replay: {
     /** Plays at `speed` times (a divisor with slowMotion); 0 pauses. */

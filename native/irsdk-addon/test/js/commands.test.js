@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 
 const { irsdk, withBlock } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
-const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
+const { HELPER_CASES, RAW_CASES, callHelper, helperNames } = require('./fixtures/command-cases');
 const { listenForCommands } = require('../../lib/sim/command-listener');
 const { startSimulator } = require('../../lib/sim/simulator');
 const { createRace } = require('../../lib/sim/race');
@@ -30,11 +30,6 @@ async function withListener(body) {
       listener.close();
     }
   });
-}
-
-function helperNames(group, prefix = '') {
-  return Object.entries(group).flatMap(([name, value]) =>
-    (typeof value === 'function' ? [`${prefix}${name}`] : helperNames(value, `${prefix}${name}.`)));
 }
 
 test('every helper sends its exact words, and every helper is in the table', async () => {

@@ -5,15 +5,10 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { irsdk } = require('./helpers');
-const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
+const { HELPER_CASES, RAW_CASES, callHelper, helperNames } = require('./fixtures/command-cases');
 const { createCommands, encodeCommand } = require('../../lib/commands');
 const { UsageError } = require('../../lib/cli/command-line');
 const { HELPER_ARGUMENTS, helperArguments, argumentWords } = require('../../lib/cli/send-arguments');
-
-function helperNames(group, prefix = '') {
-  return Object.entries(group).flatMap(([name, value]) =>
-    (typeof value === 'function' ? [`${prefix}${name}`] : helperNames(value, `${prefix}${name}.`)));
-}
 
 // Calls that have no command line: an empty list of state names (0 clears
 // every bit), and pit.fuel without litres, which the command line refuses.

@@ -11,6 +11,11 @@ commands.pit.fuel(40).message;
 commands.camera.switchToCar(12, 3, 1);
 commands.camera.setState(['uiHidden', 'autoShotSelection']);
 commands.camera.setState(0x18);
+commands.camera.setState('uiHidden');
+const shown = ['uiHidden', 'mouseAimMode'] as const;
+commands.camera.setState(shown);
+// @ts-expect-error state bits are named
+commands.camera.setState('hidden');
 // @ts-expect-error state bits are named
 commands.camera.setState(['hidden']);
 // @ts-expect-error the special cars are named
