@@ -209,7 +209,7 @@ export interface FrameReader {
   readonly layout: Layout | null;
   /** The last frame's bytes (the reader's own buffer, overwritten by the next read). */
   readonly bytes: Uint8Array | null;
-  /** One value of the last frame; undefined when the variable is not there. */
+  /** One value of the last frame, typed by name as values() types it; undefined when the variable is not there. */
   get<Name extends string>(name: Name): TypedTelemetryValues[Name];
   values(names?: readonly string[]): TypedTelemetryValues;
 }
@@ -602,7 +602,7 @@ export interface WatcherEvents {
 }
 
 /** A listener of one of the watcher's events. */
-export type WatcherListener<Event extends keyof WatcherEvents> = (...args: WatcherEvents[Event]) => void;
+export type WatcherListener<E extends keyof WatcherEvents> = (...args: WatcherEvents[E]) => void;
 
 /**
  * The EventEmitter methods that take a listener, for the events in `Name`.
@@ -610,13 +610,13 @@ export type WatcherListener<Event extends keyof WatcherEvents> = (...args: Watch
  * message that lists them.
  */
 export interface WatcherEmitter<Name extends keyof WatcherEvents> extends EventEmitter {
-  on<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
-  addListener<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
-  once<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
-  prependListener<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
-  prependOnceListener<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
-  off<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
-  removeListener<Event extends Name>(event: Event, listener: WatcherListener<Event>): this;
+  on<E extends Name>(event: E, listener: WatcherListener<E>): this;
+  addListener<E extends Name>(event: E, listener: WatcherListener<E>): this;
+  once<E extends Name>(event: E, listener: WatcherListener<E>): this;
+  prependListener<E extends Name>(event: E, listener: WatcherListener<E>): this;
+  prependOnceListener<E extends Name>(event: E, listener: WatcherListener<E>): this;
+  off<E extends Name>(event: E, listener: WatcherListener<E>): this;
+  removeListener<E extends Name>(event: E, listener: WatcherListener<E>): this;
 }
 
 /** A Node.js EventEmitter with these events. */
