@@ -231,13 +231,14 @@ test('installed without compilers, the package builds nothing and reads the stan
       const project = consumerProject(`consumer-${flags.length}`, flags);
       if (printed) assert.match(project.output, printed);
       assert.ok(!fs.existsSync(path.join(project.installed, 'build')), 'the install made a build folder');
-      const installed = new Set(installedPackages(path.join(project.dir, 'node_modules')).map((p) => p.name));
+      const packages = installedPackages(path.join(project.dir, 'node_modules'));
+      const installed = new Set(packages.map((p) => p.name));
       assert.deepEqual(BUILD_PACKAGES.filter((p) => installed.has(p)), [], 'build tools installed');
       assert.deepEqual(Object.keys(manifest.dependencies).filter((p) => !installed.has(p)), [], 'runtime dependencies missing');
       checkConsumer(project, env);
       if (!printed) return;
       work.project = project;
-      t.diagnostic(`consumer install: ${installed.size} packages, ${bytesUnder(path.join(project.dir, 'node_modules'))} bytes`);
+      t.diagnostic(`consumer install: ${packages.length} packages, ${bytesUnder(path.join(project.dir, 'node_modules'))} bytes`);
     });
   }
 });
