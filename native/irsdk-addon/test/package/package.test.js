@@ -243,6 +243,28 @@ test('installed without compilers, the package builds nothing and reads the stan
   }
 });
 
+// Packing has just put this platform's binaries in prebuilds/; the clone's
+// tests still need its own build.
+test('in a clone, the install step builds from source though prebuilt binaries are at hand', { skip }, () => {
+  assert.ok(fs.existsSync(path.join(packageRoot, 'prebuilds', 'linux-x64', 'irsdk.node')));
+  const install = run(process.execPath, [path.join(packageRoot, 'tools', 'install.js')], { cwd: packageRoot });
+  assert.equal(install.code, 0, install.output);
+  assert.match(install.output, /building from source \(a development checkout\)/);
+  assert.ok(fs.existsSync(path.join(packageRoot, 'build', 'Release', 'irsdk.node')));
+});
+
+test('without a binary for the platform, requiring the package says which platforms it has and how to build', { skip }, () => {
+  const copy = path.join(work.dir, 'no binary here');
+  fs.cpSync(work.extracted, copy, { recursive: true });
+  fs.rmSync(path.join(copy, 'prebuilds', 'linux-x64'), { recursive: true });
+  const loaded = run(process.execPath, ['-e', 'require("./index.js")'], { cwd: copy, env: environment(work.bin) });
+  assert.notEqual(loaded.code, 0, loaded.output);
+  assert.match(loaded.output, /irsdk\.node was not found for linux-x64/);
+  assert.match(loaded.output, /Prebuilt binaries are here for win32-x64 only\./);
+  assert.match(loaded.output, /npm rebuild irsdk-addon --build-from-source/);
+  for (const name of BUILD_PACKAGES) assert.match(loaded.output, new RegExp(`\\b${name}@\\^`));
+});
+
 test('a build from source names the tools it lacks, and builds the shipped sources with them', { skip }, async (t) => {
   assert.ok(work.project, 'no consumer project from the install test');
   const project = work.project;
