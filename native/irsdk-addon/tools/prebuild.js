@@ -33,6 +33,9 @@ const TARGETS = {
   },
 };
 
+// Every platform's build runs CMake.
+const CMAKE = { command: 'cmake', install: 'cmake' };
+
 const run = (command, args) => execFileSync(command, args, { cwd: root, stdio: 'inherit' });
 const found = (command) => !spawnSync(command, ['--version'], { stdio: 'ignore' }).error;
 
@@ -41,7 +44,7 @@ function prebuild(platform) {
   if (!target.host()) {
     throw new Error(`the ${platform} binaries are built on Linux x64, not on ${process.platform}-${process.arch}`);
   }
-  const missing = target.tools.filter(({ command }) => !found(command));
+  const missing = [CMAKE, ...target.tools].filter(({ command }) => !found(command));
   if (missing.length > 0) {
     throw new Error(`the ${platform} build needs ${missing.map((t) => t.command).join(' and ')}: ` +
       `apt-get install ${missing.map((t) => t.install).join(' ')}`);
