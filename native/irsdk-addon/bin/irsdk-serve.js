@@ -11,18 +11,21 @@ const USAGE = `Usage: irsdk-serve [options]
 
 Serves the overlay pages and live telemetry (WebSocket /telemetry) at
 http://127.0.0.1:8182/, and with --mqtt relays the telemetry to an MQTT
-broker. Runs until Ctrl-C.
+broker. Runs until Ctrl-C. Exit codes: 1 when it cannot start (the port in
+use, say), 2 for a wrong command line.
 
   --port N          port to listen on (default 8182; 0 takes a free one)
   --host ADDRESS    address to listen on (default 127.0.0.1); any other
                     address makes every connection need the access token
-                    printed on start
+                    printed on start; 0.0.0.0 (or ::) is every interface,
+                    and each interface's address is printed
   --origin URL      also let pages of this origin connect (repeatable)
   --allow-commands  let clients send simulator commands with the command
                     token printed on start
   --mqtt URL        publish to this broker (mqtt://, mqtts://, ws://, wss://);
                     a password goes in IRSDK_MQTT_PASSWORD, not the URL
   --topic PREFIX    topics PREFIX/telemetry, PREFIX/session, PREFIX/status
+                    (an MQTT topic name: no # or +, not starting with $)
   --vars A,B,C      variables sent to the broker (default: what the
                     overlays read)
   --hz N            frames per second sent to the broker (default 10)
