@@ -11,18 +11,21 @@ const USAGE = `Usage: irsdk-serve [options]
 
 Serves the overlay pages and live telemetry (WebSocket /telemetry) at
 http://127.0.0.1:8182/, and with --mqtt relays the telemetry to an MQTT
-broker. Runs until Ctrl-C.
+broker. Runs until Ctrl-C. Exit codes: 1 when it cannot start (the port in
+use, say), 2 for a wrong command line.
 
   --port N          port to listen on (default 8182; 0 takes a free one)
   --host ADDRESS    address to listen on (default 127.0.0.1); any other
                     address makes every connection need the access token
-                    printed on start
+                    printed on start; 0.0.0.0 (or ::) is every interface,
+                    and each interface's address is printed
   --origin URL      also let pages of this origin connect (repeatable)
   --allow-commands  let clients send simulator commands with the command
                     token printed on start
   --mqtt URL        publish to this broker (mqtt://, mqtts://, ws://, wss://);
                     a password goes in IRSDK_MQTT_PASSWORD, not the URL
   --topic PREFIX    topics PREFIX/telemetry, PREFIX/session, PREFIX/status
+                    (an MQTT topic name: no # or +, not starting with $)
   --vars A,B,C      variables sent to the broker (default: what the
                     overlays read)
   --hz N            frames per second sent to the broker (default 10)
@@ -43,20 +46,25 @@ const FLAGS = {
   help: { type: 'boolean', short: 'h' },
 };
 
+// A flag's value, checked by `problem` (null or what is wrong with it).
+function checked(flag, value, problem) {
+  const message = problem(value);
+  if (message !== null) throw new UsageError(`--${flag}: ${message}`);
+  return value;
+}
+
+// Every flag is checked here, before anything starts.
 function options(argv) {
   const values = parseFlags(argv, FLAGS);
   if (values.help) return { help: true };
   if ((values.topic !== undefined || values.vars !== undefined || values.hz !== undefined) && values.mqtt === undefined) {
     throw new UsageError('--topic, --vars and --hz go with --mqtt');
   }
+  const { brokerUrlProblem, topicPrefixProblem } = require('../lib/serve/mqtt-relay');
   if (values.mqtt !== undefined) {
+    checked('mqtt', values.mqtt, brokerUrlProblem);
     if (values.topic === undefined) throw new UsageError('--mqtt needs --topic, for example --topic team/car42');
-    try {
-      const { protocol } = new URL(values.mqtt);
-      if (!['mqtt:', 'mqtts:', 'ws:', 'wss:'].includes(protocol)) throw new Error();
-    } catch {
-      throw new UsageError('--mqtt needs a broker URL such as mqtt://broker.example:1883');
-    }
+    checked('topic', values.topic, topicPrefixProblem);
   }
   const { normalizeOrigin } = require('../lib/serve/access');
   const origins = (values.origin ?? []).map((origin) => {
@@ -66,8 +74,16 @@ function options(argv) {
       throw new UsageError(`--origin: ${error.message}`);
     }
   });
-  const vars = values.vars?.split(',').map((name) => name.trim()).filter((name) => name !== '');
-  if (vars !== undefined && vars.length === 0) throw new UsageError('--vars needs variable names');
+  let vars;
+  if (values.vars !== undefined) {
+    // The names a WebSocket client may ask for, by the server's own rule.
+    const { readSelection } = require('../lib/serve/server');
+    try {
+      vars = readSelection(new URLSearchParams({ vars: values.vars })).names;
+    } catch (error) {
+      throw new UsageError(`--vars: ${error.message}, such as Speed,RPM`);
+    }
+  }
   return {
     port: numberFlag(values, 'port', { fallback: 8182, min: 0, max: 65535, integer: true }),
     host: values.host ?? '127.0.0.1',
@@ -114,20 +130,23 @@ async function main(argv) {
       },
     };
   }
-  let serve;
-  try {
-    serve = await startServe({ host: settings.host, port: settings.port, origins: settings.origins, allowCommands: settings.allowCommands, mqtt });
-  } catch (error) {
-    throw new Error(`cannot listen on ${settings.host}:${settings.port}: ${error.code ?? error.message}`, { cause: error });
-  }
+  // A failure while starting closes whatever had started; its message is
+  // the reason (exit code 1).
+  const serve = await startServe({ host: settings.host, port: settings.port, origins: settings.origins, allowCommands: settings.allowCommands, mqtt });
   serve.hub.on('status', ({ connected }) => note(connected ? 'simulator connected' : 'simulator not connected'));
-  say(`irsdk-serve: listening on ${serve.url}/`);
-  for (const overlay of serve.overlays) say(`  overlay: ${overlay.split('?')[0]}`);
-  say(`  telemetry: ${serve.telemetryUrl.split('?')[0]}`);
-  // The tokens are printed here, once each, and nowhere else.
-  if (serve.accessToken !== null) say(`access token (every connection needs it; add ?token=TOKEN to the addresses above): ${serve.accessToken}`);
-  if (serve.commandToken !== null) say(`command token (commands need it): ${serve.commandToken}`);
-  if (mqtt !== undefined) say(`relaying to ${safeBrokerUrl(mqtt.url)} as ${mqtt.topic}/telemetry, /session, /status`);
+  // One write, so that a reader finds every address at once. The tokens
+  // are printed here and nowhere else: the access token in the addresses
+  // that need it and on its own line.
+  const lines = [];
+  for (const { name, url, overlays, telemetryUrl } of serve.addresses) {
+    lines.push(`irsdk-serve: listening on ${url}/${name === null ? '' : ` (${name})`}`);
+    for (const overlay of overlays) lines.push(`  overlay: ${overlay}`);
+    lines.push(`  telemetry: ${telemetryUrl}`);
+  }
+  if (serve.accessToken !== null) lines.push(`access token (every connection needs it; the addresses above carry it): ${serve.accessToken}`);
+  if (serve.commandToken !== null) lines.push(`command token (commands need it): ${serve.commandToken}`);
+  if (mqtt !== undefined) lines.push(`relaying to ${safeBrokerUrl(mqtt.url)} as ${mqtt.topic}/telemetry, /session, /status`);
+  process.stdout.write(`${lines.join('\n')}\n`);
 
   await new Promise((resolve) => onExitSignal(() => serve.close().then(resolve)));
   return 0;

@@ -4,8 +4,9 @@
 // open a WebSocket to us.
 
 const crypto = require('node:crypto');
-const os = require('node:os');
 const net = require('node:net');
+
+const { browserHosts } = require('./addresses');
 
 const createToken = () => crypto.randomBytes(24).toString('base64url');
 
@@ -23,21 +24,9 @@ function isLoopbackHost(host) {
   return host === '::1' || host === '[::1]';
 }
 
-const hostPart = (host) => (net.isIPv6(host) ? `[${host}]` : host);
-
-// The names this server answers to: for a wildcard address, every address
-// of this machine's interfaces.
-function serverHosts(host) {
-  const hosts = new Set(['127.0.0.1', 'localhost', '[::1]']);
-  if (host === '0.0.0.0' || host === '::') {
-    for (const addresses of Object.values(os.networkInterfaces())) {
-      for (const { address } of addresses ?? []) hosts.add(hostPart(address));
-    }
-  } else {
-    hosts.add(hostPart(host));
-  }
-  return hosts;
-}
+// The names this server answers to: this machine's own and, for a
+// wildcard address, every address of its interfaces a browser can open.
+const serverHosts = (host) => new Set(['127.0.0.1', 'localhost', '[::1]', ...browserHosts(host).map((entry) => entry.host)]);
 
 // The origin of a URL the user gave, as a browser sends it.
 function normalizeOrigin(text) {

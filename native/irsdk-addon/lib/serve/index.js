@@ -7,14 +7,48 @@
 const { createTelemetryHub } = require('./telemetry-hub');
 const { createOverlayServer, DEFAULT_PORT } = require('./server');
 const { createToken, isLoopbackHost } = require('./access');
+const { browserHosts } = require('./addresses');
 const { OVERLAYS } = require('./static-files');
+
+// Why a port cannot be listened on, for the codes a user can act on.
+const LISTEN_FAILURES = {
+  EADDRINUSE: 'the port is in use (another irsdk-serve?)',
+  EACCES: 'not allowed to listen there',
+  EADDRNOTAVAIL: 'not an address of this machine',
+  ENOTFOUND: 'no such host',
+  EAI_AGAIN: 'the host name could not be looked up',
+};
+
+function listenFailure(error, host, port) {
+  const reason = Object.hasOwn(LISTEN_FAILURES, error.code ?? '') ? `${LISTEN_FAILURES[error.code]} (${error.code})` : error.code ?? error.message;
+  return Object.assign(new Error(`cannot listen on ${host}:${port}: ${reason}`, { cause: error }), { code: error.code });
+}
+
+// Where a browser finds the server at `host` (one of browserHosts).
+function addressOf({ name, host }, port, query) {
+  const url = `http://${host}:${port}`;
+  return {
+    name,
+    url,
+    overlays: Object.keys(OVERLAYS).map((overlay) => `${url}/overlay/${overlay}${query}`),
+    telemetryUrl: `ws://${host}:${port}/telemetry${query}`,
+  };
+}
 
 // Options: host ('127.0.0.1'), port (8182; 0 for a free one), origins,
 // allowCommands (false), mqtt ({ url, topic, names?, hz?, username?,
 // password?, onEvent? } or undefined), binding (the native module).
-// Resolves to { url, overlays, accessToken, commandToken, hub, server,
-// relay, close() }; a token is null when it is not needed.
+// Resolves to { url, overlays, telemetryUrl, addresses, accessToken,
+// commandToken, hub, server, relay, close() }: addresses holds one
+// { name, url, overlays, telemetryUrl } for each address a browser can
+// open the server at (each interface's, for a wildcard host; the
+// addresses carry the access token), and url, overlays and telemetryUrl
+// are the first one's; a token is null when it is not needed. Options no
+// server or relay can work with reject before anything starts; a failure
+// while starting closes what had started.
 async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, binding } = {}) {
+  const relays = mqtt === undefined ? null : require('./mqtt-relay');
+  relays?.checkRelayOptions(mqtt);
   const accessToken = isLoopbackHost(host) ? null : createToken();
   let commandGate = null;
   let commandToken = null;
@@ -23,35 +57,42 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
     commandToken = createToken();
     commandGate = createCommandGate({ commands: require('../commands').commands, token: commandToken });
   }
-  const hub = createTelemetryHub({ binding });
-  const server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate });
-  let address;
+  let hub = null;
+  let server = null;
+  let relay = null;
+  const close = async () => {
+    hub?.close();
+    await Promise.all([server?.close(), relay?.close()]);
+  };
+  let bound;
   try {
-    address = await server.listen();
+    hub = createTelemetryHub({ binding });
+    server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate });
+    try {
+      ({ port: bound } = await server.listen());
+    } catch (error) {
+      throw listenFailure(error, host, port);
+    }
+    if (relays !== null) relay = relays.createMqttRelay({ hub, ...mqtt });
   } catch (error) {
-    hub.close();
+    await close();
     throw error;
   }
-  let relay = null;
-  if (mqtt !== undefined) {
-    const { createMqttRelay } = require('./mqtt-relay');
-    relay = createMqttRelay({ hub, ...mqtt });
-  }
   const query = accessToken === null ? '' : `?token=${accessToken}`;
+  const addresses = browserHosts(host).map((entry) => addressOf(entry, bound, query));
+  const [first] = addresses;
   return {
-    url: address.url,
-    port: address.port,
-    overlays: Object.keys(OVERLAYS).map((name) => `${address.url}/overlay/${name}${query}`),
-    telemetryUrl: `${address.url.replace(/^http/, 'ws')}/telemetry${query}`,
+    url: first.url,
+    port: bound,
+    overlays: first.overlays,
+    telemetryUrl: first.telemetryUrl,
+    addresses,
     accessToken,
     commandToken,
     hub,
     server,
     relay,
-    async close() {
-      hub.close();
-      await Promise.all([server.close(), relay?.close()]);
-    },
+    close,
   };
 }
 

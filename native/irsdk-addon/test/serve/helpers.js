@@ -17,19 +17,37 @@ function startSim({ cars = 12, quiet = true, args = [] } = {}) {
   return startCommand('irsdk-sim', [...(quiet ? ['--quiet'] : []), '--cars', String(cars), ...args], { timeout: 120000 });
 }
 
-// irsdk-serve on a free port; resolves once it prints its address, with
-// what it printed: { url, wsUrl, accessToken, commandToken, process }.
+// The addresses irsdk-serve printed: [{ url, name, overlays, telemetry }],
+// one for each "listening on" line (name: the interface, or null).
+function printedAddresses(stdout) {
+  const addresses = [];
+  for (const line of stdout.split('\n')) {
+    const listening = /^irsdk-serve: listening on (\S+)\/(?: \((.+)\))?$/.exec(line);
+    const item = /^ {2}(overlay|telemetry): (\S+)$/.exec(line);
+    if (listening) addresses.push({ url: listening[1], name: listening[2] ?? null, overlays: [], telemetry: null });
+    else if (item && item[1] === 'overlay') addresses.at(-1).overlays.push(item[2]);
+    else if (item) addresses.at(-1).telemetry = item[2];
+  }
+  return addresses;
+}
+
+// irsdk-serve on a free port; resolves once it prints its addresses (all in
+// one write), with what it printed: { url, wsUrl, addresses, accessToken,
+// commandToken, printed, process }. url is the loopback address when one
+// was printed.
 async function startServe(args = []) {
   const command = startCommand('irsdk-serve', ['--port', '0', ...args], { timeout: 120000 });
   const printed = await waitFor(() => {
     const { stdout } = command.output();
-    return /^irsdk-serve: listening on (\S+)\/$/m.test(stdout) && /telemetry: /.test(stdout) ? stdout : null;
+    return /^irsdk-serve: listening on /m.test(stdout) && /^ {2}telemetry: .*\n/m.test(stdout) ? stdout : null;
   }, { timeout: 10000, what: `irsdk-serve to start (${JSON.stringify(command.output())})` });
-  const url = /listening on (\S+)\/$/m.exec(printed)[1];
+  const addresses = printedAddresses(printed);
+  const { url } = addresses.find((address) => address.url.startsWith('http://127.0.0.1:')) ?? addresses[0];
   return {
     ...command,
     url,
     wsUrl: url.replace(/^http/, 'ws'),
+    addresses,
     accessToken: /access token[^:]*: (\S+)/.exec(printed)?.[1] ?? null,
     commandToken: /command token[^:]*: (\S+)/.exec(printed)?.[1] ?? null,
     printed,
@@ -104,7 +122,7 @@ function freePort() {
 const tickSteps = (frames) => frames.slice(1).map((frame, i) => frame.tick - frames[i].tick);
 const median = (numbers) => [...numbers].sort((a, b) => a - b)[Math.floor(numbers.length / 2)];
 
-module.exports = { startSim, startServe, openClient, handshakeStatus, httpGet, freePort, tickSteps, median, waitFor, delay };
+module.exports = { startSim, startServe, printedAddresses, openClient, handshakeStatus, httpGet, freePort, tickSteps, median, waitFor, delay };
 
 // A mosquitto broker of our own on loopback ports, with a WebSocket
 // listener for pages in broker mode. Anonymous access is for this test

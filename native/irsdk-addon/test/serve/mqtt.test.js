@@ -1,12 +1,13 @@
 'use strict';
 // irsdk-serve --mqtt against a real mosquitto: frames with the values the
 // WebSocket gives, the retained session and status, the last will when the
-// car's machine drops off, and a broker that is down or restarts.
+// car's machine drops off, a broker that is down or restarts, and one that
+// never acknowledges the goodbye.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { startSim, startServe, openClient, startMosquitto, subscribe, freePort, tickSteps, median, waitFor } = require('./helpers');
+const { startSim, startServe, openClient, startMosquitto, subscribe, freePort, tickSteps, median, waitFor, delay } = require('./helpers');
 
 const TOPIC = 'team/car42';
 const isStatus = (connected) => (m) => m.topic === `${TOPIC}/status` && m.message.connected === connected;
@@ -96,5 +97,22 @@ test('a broker that is down costs the server nothing, and one that restarts gets
     await serve.stop();
     await sim.stop();
     await broker?.stop();
+  }
+});
+
+test('a broker that never acknowledges the goodbye does not keep the server from stopping', async () => {
+  // Told nothing, the hostile broker answers the CONNECT and nothing else.
+  const { startHostileBroker } = require('../reliability/floods/hostile-broker');
+  const broker = await startHostileBroker();
+  const serve = await startServe(['--mqtt', broker.url, '--topic', TOPIC]);
+  try {
+    await waitFor(() => /^broker connected: /m.test(serve.output().stdout), { what: 'the relay connected' });
+    serve.child.kill('SIGTERM');
+    const exited = await Promise.race([serve.exited, delay(15000).then(() => null)]);
+    assert.notEqual(exited, null, 'irsdk-serve was still running 15 s after SIGTERM');
+    assert.equal(exited.code, 0, exited.stderr);
+  } finally {
+    await serve.stop();
+    await broker.stop();
   }
 });

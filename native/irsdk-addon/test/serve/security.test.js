@@ -126,7 +126,7 @@ test('beyond loopback every connection needs the access token', async () => {
   const serve = await startServe(['--host', '0.0.0.0']);
   try {
     assert.match(serve.accessToken, /^[A-Za-z0-9_-]{32}$/);
-    const local = serve.wsUrl.replace('0.0.0.0', '127.0.0.1');
+    const local = serve.wsUrl;
     for (const [query, headers, status] of [
       ['', {}, 401],
       ['?token=', {}, 401],
@@ -138,8 +138,15 @@ test('beyond loopback every connection needs the access token', async () => {
     ]) {
       assert.equal(await handshakeStatus(`${local}/telemetry${query}`, headers), status, `${query} ${JSON.stringify(headers)}`);
     }
-    // Printed once, and nowhere else.
-    assert.equal(serve.printed.split(serve.accessToken).length, 2, serve.printed);
+    // Printed on start, on its own line and in the addresses that need it,
+    // and nowhere else.
+    const { stdout, stderr } = serve.output();
+    const holding = stdout.split('\n').filter((line) => line.includes(serve.accessToken));
+    assert.equal(holding.filter((line) => line.startsWith('access token')).length, 1, stdout);
+    for (const line of holding.filter((line) => !line.startsWith('access token'))) {
+      assert.match(line, new RegExp(`^ {2}(overlay|telemetry): \\S+\\?token=${serve.accessToken}$`), stdout);
+    }
+    assert.ok(!stderr.includes(serve.accessToken), stderr);
   } finally {
     await serve.stop();
   }
