@@ -20,7 +20,7 @@ function valueText(value) {
 
 // `names` in the order asked; `values` as getTelemetry gives them.
 function renderVariables({ title = 'irsdk-watch', state, tick, names, values }) {
-  const width = Math.max(4, ...names.map((name) => name.length));
+  const width = names.reduce((widest, name) => Math.max(widest, name.length), 4);
   const lines = [`${title}  ${state}${tick === null || tick === undefined ? '' : `  tick ${tick}`}`, '─'.repeat(74)];
   for (const name of names) lines.push(`${name.padEnd(width)}  ${valueText(values[name])}`);
   return lines;

@@ -24,8 +24,13 @@ function elementValue(code, value) {
 // One element, made to fit its type first.
 const writeElementAt = (bytes, code, offset, value) => writeElement(bytes, code, offset, elementValue(code, value));
 
-// A value as the layout writer takes it, every element made to fit.
+// A value as the layout writer takes it, every element made to fit. A
+// variable without one keeps the zeros a block starts with: a replay's
+// block gets its bytes from the frames, and writing each element of each
+// variable would take as long as the variables are, which overlapping
+// records make far longer than the buffer.
 function initialValue(code, count, value) {
+  if (value === undefined) return undefined;
   if (Array.isArray(value)) return Array.from({ length: Math.max(count, 1) }, (_, i) => elementValue(code, value[i]));
   return elementValue(code, value);
 }
@@ -56,6 +61,7 @@ function openLiveBlock({
   const block = publish(describe(variables, tickRate, bufferLength, values), { replace, size });
   let { plan } = block;
   let tick = 0;
+  let newest = 0; // the buffer written last
   let session = sessionInfo;
   let open = true;
 
@@ -66,6 +72,27 @@ function openLiveBlock({
     }
     return tickView;
   };
+
+  // Makes the buffer after the newest hold `write(bytes, next)`'s bytes and
+  // then gives it tick count `next`. When `next` does not rise above the
+  // newest (a recording whose simulator started again), the other buffers'
+  // counts go below it first, as a new simulator's would be, so that readers
+  // take the new buffer; the one being written stays below them all until
+  // it is whole. An atomic store keeps a tick count behind the bytes it
+  // announces.
+  function publishBuffer(next, write) {
+    const counts = ticks();
+    const target = (newest + 1) % BUFFERS;
+    const countOf = (b) => descriptorOffset(b) / 4;
+    const count = next | 0;
+    const back = count <= tick;
+    if (back) Atomics.store(counts, countOf(target), (count - 2) | 0);
+    write(block.bytes, target);
+    if (back) for (let b = 0; b < BUFFERS; b++) if (b !== target) Atomics.store(counts, countOf(b), (count - 1) | 0);
+    Atomics.store(counts, countOf(target), count);
+    newest = target;
+    tick = count;
+  }
 
   function writeValue(bytes, buffer, index, value) {
     const v = plan.variables[index];
@@ -89,23 +116,16 @@ function openLiveBlock({
     // count), an array, or undefined/null for zero bytes.
     writeFrame(values) {
       if (!open) return;
-      const next = tick + 1;
-      const buffer = next % BUFFERS;
-      const { bytes } = block;
-      for (let i = 0; i < plan.variables.length; i++) writeValue(bytes, buffer, i, values[i]);
-      // An atomic store keeps the tick count behind the values it announces.
-      Atomics.store(ticks(), descriptorOffset(buffer) / 4, next | 0);
-      tick = next;
+      publishBuffer(tick + 1, (bytes, target) => {
+        for (let i = 0; i < plan.variables.length; i++) writeValue(bytes, target, i, values[i]);
+      });
     },
     // Copies one whole data buffer, as a recording holds it, into the next
-    // buffer and then raises its tick count.
-    writeFrameBytes(frame) {
+    // buffer and then gives it tick count `next` (a replay's recorded tick),
+    // by default one past the newest.
+    writeFrameBytes(frame, next = tick + 1) {
       if (!open) return;
-      const next = tick + 1;
-      const buffer = next % BUFFERS;
-      block.bytes.set(frame.subarray(0, plan.bufferSize), plan.bufferOffsets[buffer]);
-      Atomics.store(ticks(), descriptorOffset(buffer) / 4, next | 0);
-      tick = next;
+      publishBuffer(next, (bytes, target) => bytes.set(frame.subarray(0, plan.bufferSize), plan.bufferOffsets[target]));
     },
     // Lays the block out anew for another variable table, in place, every
     // buffer holding `values` (as writeFrame takes them) or the raw bytes
