@@ -29,7 +29,7 @@ const MAX_BATCH_BYTES = 64 * 1024 * 1024;
 
 const { CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('./snapshot-names');
 const TYPE_NAMES = [...BLOCK_TYPE_NAMES, 'unknown'];
-const TEXT_WIDTHS = { name: 32, description: 64, unit: 32 };
+const TEXT_WIDTHS = Object.entries({ name: 32, description: 64, unit: 32 });
 // Bounds that keep a hostile file from asking for a block of any size or
 // from holding the reader on one line: every one is checked as its line is
 // read, before a replay makes its block. The catalogue keeps to what the
@@ -42,7 +42,7 @@ const MAX_SESSION_BYTES = 8 * 1024 * 1024;
 // pause of a replay a time the event loop can wait.
 const MAX_TIME_MS = 365 * 24 * 3600 * 1000;
 // What one file may decompress to. The limits above hold per line, so a
-// file of many small lines could still ask for hours of work: lines that
+// file of many small lines could still ask for minutes of work: lines that
 // repeat compress to almost nothing, and a batch of frames of zeros does
 // whatever its length. The text of the lines (each counted LINE_COST bytes
 // more, for the work a line takes however short) and the frames of the
@@ -50,8 +50,8 @@ const MAX_TIME_MS = 365 * 24 * 3600 * 1000;
 // far. The recorder's files take far less: a minute of the stand-in's race
 // decompresses to 1.4 bytes of text and 43 of frames per byte, ten minutes
 // of frames in which only the time and tick change to 4.2 and 1,317.
-const TEXT_BUDGET = { floor: 64 << 20, perByte: 64, what: 'its lines decompress' };
-const FRAMES_BUDGET = { floor: 256 << 20, perByte: 1 << 16, what: 'its frames decompress' };
+const TEXT_BUDGET = { floor: 16 << 20, perByte: 64, what: 'its lines decompress' };
+const FRAMES_BUDGET = { floor: 256 << 20, perByte: 1 << 14, what: 'its frames decompress' };
 const LINE_COST = 64;
 // Reading gives the event loop a turn (signals, timers) once this much time
 // has gone into it.
@@ -214,9 +214,11 @@ function checkCatalogue(file, line, record) {
   record.variables.forEach((variable, i) => {
     const where = `catalogue entry ${i}`;
     if (typeof variable !== 'object' || variable === null) fail(file, line, `${where} is not an object`);
-    for (const [field, width] of Object.entries(TEXT_WIDTHS)) {
-      if (typeof variable[field] !== 'string') fail(file, line, `${where} has no ${field} text`);
-      if (Buffer.byteLength(variable[field]) > width) fail(file, line, `${where}: ${field} is longer than ${width} bytes`);
+    for (const [field, width] of TEXT_WIDTHS) {
+      const text = variable[field];
+      if (typeof text !== 'string') fail(file, line, `${where} has no ${field} text`);
+      // A UTF-16 unit takes at most three bytes of UTF-8.
+      if (text.length * 3 > width && Buffer.byteLength(text) > width) fail(file, line, `${where}: ${field} is longer than ${width} bytes`);
     }
     if (!Number.isInteger(variable.count) || variable.count < 0 || variable.count > LIMITS.elementCount) fail(file, line, `${where} has a bad count`);
     if (!TYPE_NAMES.includes(variable.type)) fail(file, line, `${where} has an unknown type ${JSON.stringify(variable.type)}`);
@@ -351,9 +353,8 @@ function checkHeader(file, record) {
 }
 
 // Opens FILE once, without blocking, and reads it through that descriptor.
-// Resolves to { input, consumed }: the stream of its text (decompressed when
-// it is gzip-compressed) and a function that gives the bytes read of the
-// file so far.
+// Resolves to { input, compressed }: the stream of its text, decompressed
+// when `compressed`.
 async function openText(file) {
   const opened = await openRegularFile(file, 'a recording');
   if (opened.reason) fail(file, 0, opened.reason, RECORDING_ERRORS.unopenable);
@@ -372,13 +373,12 @@ async function openText(file) {
     fail(file, 0, bytesRead === 0 ? 'is empty' : 'is neither a gzip-compressed nor a plain telemetry recording');
   }
   const stream = handle.createReadStream({ start: 0 });
-  const consumed = () => stream.bytesRead;
-  if (!compressed) return { input: stream, consumed };
+  if (!compressed) return { input: stream, compressed };
   // A sync flush at the end lets a file cut short yield what it holds
   // instead of failing; a damaged one still fails on its data or CRC.
   const input = stream.pipe(zlib.createGunzip({ finishFlush: zlib.constants.Z_SYNC_FLUSH }))
     .on('close', () => stream.destroy());
-  return { input, consumed };
+  return { input, compressed };
 }
 
 // Splits a stream of bytes into lines of at most MAX_LINE_BYTES, without
@@ -421,7 +421,7 @@ const MiB = (bytes) => `${bytes / (1 << 20)} MiB`;
 
 // The file's budget (TEXT_BUDGET, FRAMES_BUDGET): charge() adds what a line
 // asks for and refuses the line that takes a kind past its floor and its
-// share of the bytes read so far.
+// share of the bytes of the file read so far, `consumed()`.
 function createBudget(file, consumed) {
   const used = new Map();
   return {
@@ -448,9 +448,13 @@ function createBudget(file, consumed) {
 // aborted `signal` ends the reading with its reason, within SLICE_MS of work.
 async function* readRecording(file, { frames = 'decode', signal } = {}) {
   signal?.throwIfAborted();
-  const { input, consumed } = await openText(file);
+  const { input, compressed } = await openText(file);
   const lines = lineSplitter(file);
-  const budget = createBudget(file, consumed);
+  // The bytes of the file behind the lines so far: what the decompressor
+  // has taken in (not what the stream has read ahead), or those of the
+  // lines themselves and their newlines.
+  let textBytes = 0;
+  const budget = createBudget(file, compressed ? () => input.bytesWritten : () => textBytes);
   let line = 0;
   let previousTime = 0;
   let ended = false;
@@ -481,6 +485,7 @@ async function* readRecording(file, { frames = 'decode', signal } = {}) {
 
   function parse(bytes) {
     line += 1;
+    textBytes += bytes.length + 1;
     budget.charge(TEXT_BUDGET, line, bytes.length + LINE_COST);
     let record;
     try {
@@ -537,7 +542,7 @@ async function* readRecording(file, { frames = 'decode', signal } = {}) {
 async function scanRecording(file, { blockSize = () => 0, signal } = {}) {
   const summary = {
     header: null, catalogue: null, layout: null, largestLayout: null, frames: 0, sessions: 0, maxSessionBytes: 0,
-    firstSession: null, firstStatus: null, firstFrame: null, cut: null, duration: 0,
+    firstSession: null, firstStatus: null, firstFrame: null, lowestTick: null, cut: null, duration: 0,
   };
   let firstFrameTime = null;
   let largestSize = -Infinity;
@@ -570,6 +575,7 @@ async function scanRecording(file, { blockSize = () => 0, signal } = {}) {
         break;
       case 'frames':
         summary.frames += record.count;
+        for (const tick of record.ticks) if (summary.lowestTick === null || tick < summary.lowestTick) summary.lowestTick = tick;
         firstFrameTime ??= record.t;
         summary.duration = (record.times.at(-1) - firstFrameTime) / 1000;
         break;

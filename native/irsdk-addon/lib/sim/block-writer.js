@@ -73,22 +73,26 @@ function openLiveBlock({
     return tickView;
   };
 
-  // Makes the buffer after the newest hold `write(bytes, next)`'s bytes and
-  // then gives it tick count `next`. When `next` does not rise above the
-  // newest (a recording whose simulator started again), the other buffers'
-  // counts go below it first, as a new simulator's would be, so that readers
-  // take the new buffer; the one being written stays below them all until
-  // it is whole. An atomic store keeps a tick count behind the bytes it
-  // announces.
+  // Makes the buffer after the newest hold `write(bytes, buffer)`'s bytes
+  // and then gives it tick count `next`. Readers take the buffer of the
+  // greatest count that is not negative (buffer 0 when none is), so while a
+  // buffer is written, another one must win. When `next` does not rise
+  // above the newest (a recording whose simulator started again), the
+  // buffer being written goes to -1 first and the others just below
+  // `next` (or to -1) before it gets `next`, as a new simulator's would
+  // be. An atomic store keeps a tick count behind the bytes it announces.
   function publishBuffer(next, write) {
     const counts = ticks();
-    const target = (newest + 1) % BUFFERS;
     const countOf = (b) => descriptorOffset(b) / 4;
     const count = next | 0;
     const back = count <= tick;
-    if (back) Atomics.store(counts, countOf(target), (count - 2) | 0);
+    let target = (newest + 1) % BUFFERS;
+    // With every count negative, readers take buffer 0: it must not be the
+    // one being written.
+    if (back && count <= 0 && target === 0) target = 1;
+    if (back) Atomics.store(counts, countOf(target), -1);
     write(block.bytes, target);
-    if (back) for (let b = 0; b < BUFFERS; b++) if (b !== target) Atomics.store(counts, countOf(b), (count - 1) | 0);
+    if (back) for (let b = 0; b < BUFFERS; b++) if (b !== target) Atomics.store(counts, countOf(b), Math.max(count - 1, -1));
     Atomics.store(counts, countOf(target), count);
     newest = target;
     tick = count;

@@ -63,7 +63,8 @@ async function startIbtReplay({ file: path, loop = false, speed = 1, replace = f
   }
   const sample = Buffer.alloc(file.layout.bufferLength);
   const tickOf = sampleTick(file);
-  const ticks = createReplayTicks();
+  // A file holds one session: its first tick is its lowest.
+  const ticks = createReplayTicks({ lowest: tickOf(file.recordBytes(0, sample), 0) });
   const rate = file.info.tickRate * speed; // samples per second of our clock
   let stopped = false;
   let timer = null;

@@ -90,7 +90,7 @@ function bufferPlayer(summary, { replace }) {
     ...describe(current), size: blockSize(summary.largestLayout, sessionCapacity), sessionInfo: summary.firstSession ?? '',
     sessionCapacity, connected: false, replace,
   });
-  const ticks = createReplayTicks();
+  const ticks = createReplayTicks({ lowest: summary.lowestTick });
   let connected = summary.firstStatus ?? true;
   let started = false;
   // A new table is laid out just before its first frame is copied in, so

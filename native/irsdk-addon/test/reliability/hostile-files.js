@@ -53,10 +53,12 @@ const wideCatalogues = () => repeatedCatalogues({ copies: 601, variables: 65536,
 // text, but 2.5 million catalogue entries in all.
 const manyLayouts = () => repeatedCatalogues({ copies: 601, variables: 4096, names: (i) => `V${(i * 2654435761) >>> 0}` });
 
-// 200,001 catalogue lines of no variables, then one frame (some 60 KB).
-function emptyCatalogues(count = 200001) {
-  const empty = line(catalogue([], 1, { t: 0 }));
-  return zlib.gzipSync(line(HEADER) + line(catalogue([], 1)) + empty.repeat(count - 1) + line(zeroFrames(1, 1)));
+// 200,001 catalogue lines of no variables, then one frame: all alike (some
+// 60 KB), or each with a layout id of its own, so that the lines compress
+// no better than the recorder's do (some 1.5 MB).
+function emptyCatalogues({ count = 200001, alike = true } = {}) {
+  const layouts = Array.from({ length: count - 1 }, (_, i) => line(catalogue([], 1, { t: 0, layoutId: alike ? 1 : (i * 2654435761) >>> 0 })));
+  return zlib.gzipSync(line(HEADER) + line(catalogue([], 1)) + layouts.join('') + line(zeroFrames(1, 1)));
 }
 
 // `lines` batches of frames of 16 MiB each that decompress to 64 MiB per
