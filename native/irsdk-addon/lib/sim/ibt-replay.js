@@ -53,18 +53,19 @@ function sampleTick(file) {
 async function startIbtReplay({ file: path, loop = false, speed = 1, replace = false, onFrame } = {}) {
   if (!(Number.isFinite(speed) && speed > 0)) throw new RangeError('speed must be a number above 0');
   const file = openTelemetryFile(path);
+  const sample = Buffer.alloc(file.layout.bufferLength);
+  const tickOf = sampleTick(file);
   let block;
+  let ticks;
   try {
     if (file.count === 0) throw new TelemetryFileError(`${path}: holds no samples`);
+    // A file holds one session: its first tick is its lowest.
+    ticks = createReplayTicks({ lowest: tickOf(file.recordBytes(0, sample), 0) });
     block = blockOf(file, replace);
   } catch (error) {
     file.close();
     throw error;
   }
-  const sample = Buffer.alloc(file.layout.bufferLength);
-  const tickOf = sampleTick(file);
-  // A file holds one session: its first tick is its lowest.
-  const ticks = createReplayTicks({ lowest: tickOf(file.recordBytes(0, sample), 0) });
   const rate = file.info.tickRate * speed; // samples per second of our clock
   let stopped = false;
   let timer = null;
