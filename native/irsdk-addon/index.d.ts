@@ -650,14 +650,18 @@ export interface TelemetryFileInfo {
   /** Session time of the last sample, in seconds; 0 in a file not closed. */
   sessionEndTime: number;
   lapCount: number;
-  /** The count the header claims; 0 or short in a file not closed (see `count`). */
+  /** The samples the sub-header counts; 0 in a file not closed (see `count`). */
   recordCount: number;
 }
 
 export interface TelemetryFile {
   readonly path: string;
   readonly info: TelemetryFileInfo;
-  /** The samples the file holds whole: record(i) for 0 <= i < count. */
+  /**
+   * The samples to read: record(i) for 0 <= i < count. `recordCount` in a
+   * closed file (fewer if its last second of samples is cut off), the
+   * samples the file holds whole in one not closed.
+   */
   readonly count: number;
   /** The session text as the file holds it. */
   readonly sessionInfo: string;

@@ -85,17 +85,23 @@ async function main(argv) {
   const say = (text) => { if (!settings.quiet) process.stdout.write(`irsdk-sim: ${text}\n`); };
   let running = null;
   let stopAsked = false;
+  // A signal while a recording is read through, before its block is made,
+  // ends the reading.
+  const scan = new AbortController();
   // Listening before the block exists: a signal that comes while it is
   // being made still removes it.
   const removeSignals = onExitSignal(() => {
     stopAsked = true;
+    scan.abort();
     if (running) running.stop();
   });
   try {
     if (settings.replay !== undefined) {
       // The simulator's own telemetry files go by their extension.
       const replay = /\.ibt$/i.test(settings.replay) ? startIbtReplay : startReplay;
-      running = await replay({ file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace });
+      running = await replay({
+        file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace, signal: scan.signal,
+      });
       const { summary } = running;
       if (summary.cut !== null) {
         process.stderr.write(`irsdk-sim: ${settings.replay} was cut short; replaying up to line ${summary.cut}\n`);
@@ -109,6 +115,10 @@ async function main(argv) {
     }
   } catch (error) {
     removeSignals();
+    if (scan.signal.aborted && error === scan.signal.reason) {
+      say('stopped before the replay began; nothing was published');
+      return EXIT.done;
+    }
     if (error instanceof RecordingError || error instanceof TelemetryFileError) {
       process.stderr.write(`irsdk-sim: ${error.message}\n`);
       const unopenable = error.code === RECORDING_ERRORS.unopenable || error.code === TELEMETRY_FILE_ERRORS.unopenable;

@@ -17,15 +17,48 @@ const QUALITY = 5;
 const { TYPE_CODES, TYPE_WIDTHS } = require('./block-layout');
 
 // Offsets of the 32-bit words that carry variables (every element of a
-// 4-byte type, both halves of a double); a byte claimed twice by
-// overlapping records counts once.
+// 4-byte type, both halves of a double), in table order: a word is taken
+// when none of its bytes was taken before, so a byte claimed twice by
+// overlapping records counts once. Encoder and decoder must agree on them,
+// recordings of every earlier version included.
+//
+// A word position is decided the first time a record covers it: taken or
+// not, a later record that covers it finds its bytes claimed. So each
+// position is looked at once, whatever the records: positions of one
+// alignment (offset mod 4) that are still to be looked at are found
+// through `unseen`, which links each to the next such position (a
+// union-find with path halving). The walk is linear in the buffer's
+// length, not in the records' lengths, which overlapping records can make
+// 65,536 times longer.
+function identityLinks(length) {
+  const links = new Int32Array(length);
+  for (let i = 0; i < length; i++) links[i] = i;
+  return links;
+}
+
 function wordOffsets({ bufferLength, variables }) {
   const claimed = new Uint8Array(bufferLength);
+  const unseen = [null, null, null, null];
   const words = [];
+  const next = (links, i) => {
+    while (links[i] !== i) {
+      links[i] = links[links[i]];
+      i = links[i];
+    }
+    return i;
+  };
   for (const { type, count, offset } of variables) {
     const width = TYPE_WIDTHS[TYPE_CODES[type]];
     if (width === undefined || width < 4) continue;
-    for (let at = offset, end = offset + width * count; at + 4 <= end && at + 4 <= bufferLength; at += 4) {
+    const end = Math.min(offset + width * count, bufferLength);
+    if (offset + 4 > end) continue;
+    const alignment = offset % 4;
+    // Position `alignment + 4 * i` is entry i.
+    const links = (unseen[alignment] ??= identityLinks(Math.floor((bufferLength - alignment) / 4) + 1));
+    const last = Math.floor((end - 4 - alignment) / 4);
+    for (let i = next(links, (offset - alignment) / 4); i <= last; i = next(links, i + 1)) {
+      links[i] = i + 1;
+      const at = alignment + 4 * i;
       if (claimed[at] || claimed[at + 1] || claimed[at + 2] || claimed[at + 3]) continue;
       claimed.fill(1, at, at + 4);
       words.push(at);
@@ -147,4 +180,4 @@ function createFrameDecoder(layout) {
   };
 }
 
-module.exports = { createFrameEncoder, createFrameDecoder, decompressBatch };
+module.exports = { createFrameEncoder, createFrameDecoder, decompressBatch, wordOffsets };

@@ -13,6 +13,8 @@
 
 const fs = require('node:fs');
 const zlib = require('node:zlib');
+const { setImmediate: nextTurn } = require('node:timers/promises');
+const { openRegularFile } = require('./regular-file');
 const { LIMITS, TYPE_CODES, TYPE_NAMES: BLOCK_TYPE_NAMES, TYPE_WIDTHS } = require('./block-layout');
 const { createFrameEncoder, createFrameDecoder, decompressBatch } = require('./frame-codec');
 
@@ -27,7 +29,7 @@ const MAX_BATCH_BYTES = 64 * 1024 * 1024;
 
 const { CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('./snapshot-names');
 const TYPE_NAMES = [...BLOCK_TYPE_NAMES, 'unknown'];
-const TEXT_WIDTHS = { name: 32, description: 64, unit: 32 };
+const TEXT_WIDTHS = Object.entries({ name: 32, description: 64, unit: 32 });
 // Bounds that keep a hostile file from asking for a block of any size or
 // from holding the reader on one line: every one is checked as its line is
 // read, before a replay makes its block. The catalogue keeps to what the
@@ -39,6 +41,21 @@ const MAX_SESSION_BYTES = 8 * 1024 * 1024;
 // Recorded milliseconds: a year is far beyond any session, and keeps every
 // pause of a replay a time the event loop can wait.
 const MAX_TIME_MS = 365 * 24 * 3600 * 1000;
+// What one file may decompress to. The limits above hold per line, so a
+// file of many small lines could still ask for minutes of work: lines that
+// repeat compress to almost nothing, and a batch of frames of zeros does
+// whatever its length. The text of the lines (each counted LINE_COST bytes
+// more, for the work a line takes however short) and the frames of the
+// batches each get a floor and so many bytes per byte of the file read so
+// far. The recorder's files take far less: a minute of the stand-in's race
+// decompresses to 1.4 bytes of text and 43 of frames per byte, ten minutes
+// of frames in which only the time and tick change to 4.2 and 1,317.
+const TEXT_BUDGET = { floor: 16 << 20, perByte: 64, what: 'its lines decompress' };
+const FRAMES_BUDGET = { floor: 256 << 20, perByte: 1 << 14, what: 'its frames decompress' };
+const LINE_COST = 64;
+// Reading gives the event loop a turn (signals, timers) once this much time
+// has gone into it.
+const SLICE_MS = 50;
 
 // `code` tells a file that cannot be opened (missing, a directory, not
 // readable) from one that is damaged or foreign.
@@ -161,7 +178,7 @@ function fail(file, line, message, code) {
 }
 
 const isTime = (t) => typeof t === 'number' && Number.isFinite(t) && t >= 0 && t <= MAX_TIME_MS;
-const decodeNumber = (value) => (typeof value === 'string' && value in UNUSUAL_NUMBERS ? UNUSUAL_NUMBERS[value] : value);
+const decodeNumber = (value) => (typeof value === 'string' && Object.hasOwn(UNUSUAL_NUMBERS, value) ? UNUSUAL_NUMBERS[value] : value);
 
 function decodeData(file, line, data) {
   if (typeof data !== 'object' || data === null || Array.isArray(data)) fail(file, line, 'frame data is not an object');
@@ -197,9 +214,11 @@ function checkCatalogue(file, line, record) {
   record.variables.forEach((variable, i) => {
     const where = `catalogue entry ${i}`;
     if (typeof variable !== 'object' || variable === null) fail(file, line, `${where} is not an object`);
-    for (const [field, width] of Object.entries(TEXT_WIDTHS)) {
-      if (typeof variable[field] !== 'string') fail(file, line, `${where} has no ${field} text`);
-      if (Buffer.byteLength(variable[field]) > width) fail(file, line, `${where}: ${field} is longer than ${width} bytes`);
+    for (const [field, width] of TEXT_WIDTHS) {
+      const text = variable[field];
+      if (typeof text !== 'string') fail(file, line, `${where} has no ${field} text`);
+      // A UTF-16 unit takes at most three bytes of UTF-8.
+      if (text.length * 3 > width && Buffer.byteLength(text) > width) fail(file, line, `${where}: ${field} is longer than ${width} bytes`);
     }
     if (!Number.isInteger(variable.count) || variable.count < 0 || variable.count > LIMITS.elementCount) fail(file, line, `${where} has a bad count`);
     if (!TYPE_NAMES.includes(variable.type)) fail(file, line, `${where} has an unknown type ${JSON.stringify(variable.type)}`);
@@ -247,6 +266,9 @@ function checkRecord(file, line, record, previousTime) {
 // --- Version 2 records ---------------------------------------------------
 
 const isCount = (n, max) => Number.isInteger(n) && n >= 0 && n <= max;
+// A replay publishes the recorded ticks, and a block's tick counts are
+// 32-bit, as readFrame gave them to the recorder.
+const isTick = (n) => Number.isInteger(n) && n >= -(2 ** 31) && n < 2 ** 31;
 
 // A catalogue with its layout: the entries as in version 1, each with an
 // offset that keeps its elements inside the buffer.
@@ -275,9 +297,10 @@ function checkLayout(file, line, record, previousTime) {
   };
 }
 
-// A batch of frames: its times and ticks, checked, and its data decompressed
-// to check its size (and, with `decoder`, decoded into frames).
-function checkFrames(file, line, record, previousTime, layout, decoder) {
+// A batch of frames: its times and ticks, checked, its size charged to the
+// file's budget, and its data decompressed to check its size (and, with
+// `decoder`, decoded into frames).
+function checkFrames(file, line, record, previousTime, layout, budget, decoder) {
   const { t, times, ticks, data } = record;
   if (!Array.isArray(times) || times.length < 1 || times.length > MAX_BATCH_FRAMES) fail(file, line, 'frames without a list of times');
   if (times[0] !== t) fail(file, line, 'frames whose t is not their first time');
@@ -287,11 +310,11 @@ function checkFrames(file, line, record, previousTime, layout, decoder) {
     if (time < before) fail(file, line, 'time runs backwards');
     before = time;
   }
-  if (!Array.isArray(ticks) || ticks.length !== times.length || !ticks.every(Number.isInteger)) {
-    fail(file, line, 'frames without a tick for each time');
-  }
+  if (!Array.isArray(ticks) || ticks.length !== times.length) fail(file, line, 'frames without a tick for each time');
+  if (!ticks.every(isTick)) fail(file, line, 'frames with a tick that is not a 32-bit whole number');
   if (typeof data !== 'string') fail(file, line, 'frames without data');
   if (times.length * layout.bufferLength > MAX_BATCH_BYTES) fail(file, line, `frames that decompress to more than ${MAX_BATCH_BYTES} bytes`);
+  budget.charge(FRAMES_BUDGET, line, times.length * layout.bufferLength);
   const bytes = Buffer.from(data, 'base64');
   try {
     if (!decoder) {
@@ -329,36 +352,33 @@ function checkHeader(file, record) {
   return { type: 'header', format: record.format, version: record.version, created: record.created };
 }
 
+// Opens FILE once, without blocking, and reads it through that descriptor.
+// Resolves to { input, compressed }: the stream of its text, decompressed
+// when `compressed`.
 async function openText(file) {
-  let handle;
-  try {
-    handle = await fs.promises.open(file, 'r');
-  } catch (error) {
-    fail(file, 0, `cannot be opened: ${error.message}`, RECORDING_ERRORS.unopenable);
-  }
+  const opened = await openRegularFile(file, 'a recording');
+  if (opened.reason) fail(file, 0, opened.reason, RECORDING_ERRORS.unopenable);
+  const { handle } = opened;
   const head = Buffer.alloc(2);
   let bytesRead;
   try {
-    if ((await handle.stat()).isDirectory()) fail(file, 0, 'is a directory, not a recording', RECORDING_ERRORS.unopenable);
     ({ bytesRead } = await handle.read(head, 0, 2, 0));
   } catch (error) {
-    if (error instanceof RecordingError) throw error;
-    fail(file, 0, `cannot be read: ${error.message}`, RECORDING_ERRORS.unopenable);
-  } finally {
     await handle.close();
+    fail(file, 0, `cannot be read: ${error.message}`, RECORDING_ERRORS.unopenable);
   }
-  if (bytesRead === 0) fail(file, 0, 'is empty');
-  const stream = fs.createReadStream(file);
-  if (head[0] === 0x1f && head[1] === 0x8b) {
-    // A sync flush at the end lets a file cut short yield what it holds
-    // instead of failing; a damaged one still fails on its data or CRC.
-    return stream.pipe(zlib.createGunzip({ finishFlush: zlib.constants.Z_SYNC_FLUSH }))
-      .on('close', () => stream.destroy());
+  const compressed = head[0] === 0x1f && head[1] === 0x8b;
+  if (bytesRead === 0 || !(compressed || head[0] === 0x7b)) { // '{': an uncompressed recording
+    await handle.close();
+    fail(file, 0, bytesRead === 0 ? 'is empty' : 'is neither a gzip-compressed nor a plain telemetry recording');
   }
-  if (head[0] === 0x7b) return stream; // '{': an uncompressed recording
-  stream.destroy();
-  fail(file, 0, 'is neither a gzip-compressed nor a plain telemetry recording');
-  return null;
+  const stream = handle.createReadStream({ start: 0 });
+  if (!compressed) return { input: stream, compressed };
+  // A sync flush at the end lets a file cut short yield what it holds
+  // instead of failing; a damaged one still fails on its data or CRC.
+  const input = stream.pipe(zlib.createGunzip({ finishFlush: zlib.constants.Z_SYNC_FLUSH }))
+    .on('close', () => stream.destroy());
+  return { input, compressed };
 }
 
 // Splits a stream of bytes into lines of at most MAX_LINE_BYTES, without
@@ -374,11 +394,11 @@ function lineSplitter(file) {
     pendingBytes += piece.length;
   };
   const line = () => {
-    const text = Buffer.concat(pieces, pendingBytes).toString('utf8');
+    const bytes = Buffer.concat(pieces, pendingBytes);
     pieces = [];
     pendingBytes = 0;
     lines += 1;
-    return text;
+    return bytes;
   };
   return {
     *split(chunk) {
@@ -397,6 +417,26 @@ function lineSplitter(file) {
   };
 }
 
+const MiB = (bytes) => `${bytes / (1 << 20)} MiB`;
+
+// The file's budget (TEXT_BUDGET, FRAMES_BUDGET): charge() adds what a line
+// asks for and refuses the line that takes a kind past its floor and its
+// share of the bytes of the file read so far, `consumed()`.
+function createBudget(file, consumed) {
+  const used = new Map();
+  return {
+    charge(kind, line, bytes) {
+      const total = (used.get(kind) ?? 0) + bytes;
+      used.set(kind, total);
+      const read = consumed();
+      if (total > kind.floor + kind.perByte * read) {
+        fail(file, line, `${kind.what} to ${total} bytes from the first ${read} bytes of the file, more than the ` +
+          `${MiB(kind.floor)} and ${kind.perByte} bytes per byte of the file that a recording may take`);
+      }
+    },
+  };
+}
+
 // Yields every record of FILE in order, checked: first the header, then the
 // catalogue, then the rest. Throws a RecordingError naming the file and line
 // for a foreign or damaged file, or one beyond the limits. A file cut short
@@ -404,10 +444,17 @@ function lineSplitter(file) {
 // { type: 'cut', line }. Both versions go through the same line splitter
 // and limits. Version 2 frames come one by one as { type: 'frame', t, tick,
 // bytes }, or, with `frames: 'check'`, a batch at a time as { type:
-// 'frames', t, times, ticks, count }, decompressed but not decoded.
-async function* readRecording(file, { frames = 'decode' } = {}) {
-  const input = await openText(file);
+// 'frames', t, times, ticks, count }, decompressed but not decoded. An
+// aborted `signal` ends the reading with its reason, within SLICE_MS of work.
+async function* readRecording(file, { frames = 'decode', signal } = {}) {
+  signal?.throwIfAborted();
+  const { input, compressed } = await openText(file);
   const lines = lineSplitter(file);
+  // The bytes of the file behind the lines so far: what the decompressor
+  // has taken in (not what the stream has read ahead), or those of the
+  // lines themselves and their newlines.
+  let textBytes = 0;
+  const budget = createBudget(file, compressed ? () => input.bytesWritten : () => textBytes);
   let line = 0;
   let previousTime = 0;
   let ended = false;
@@ -424,20 +471,25 @@ async function* readRecording(file, { frames = 'decode' } = {}) {
     }
     if (record.type === 'catalogue') {
       layout = checkLayout(file, line, record, previousTime);
-      frameDecoder = frames === 'decode' ? createFrameDecoder(layout) : null;
+      // Made at the layout's first frames: a catalogue costs no more than
+      // its line until frames come.
+      frameDecoder = null;
       previousTime = layout.t ?? previousTime;
       return [layout];
     }
-    const batch = checkFrames(file, line, record, previousTime, layout, frameDecoder);
+    if (frames === 'decode') frameDecoder ??= createFrameDecoder(layout);
+    const batch = checkFrames(file, line, record, previousTime, layout, budget, frameDecoder);
     previousTime = record.times.at(-1);
     return batch;
   }
 
-  function parse(text) {
+  function parse(bytes) {
     line += 1;
+    textBytes += bytes.length + 1;
+    budget.charge(TEXT_BUDGET, line, bytes.length + LINE_COST);
     let record;
     try {
-      record = JSON.parse(text);
+      record = JSON.parse(bytes.toString('utf8'));
     } catch {
       fail(file, line, line === 1 ? 'not a telemetry recording (the first line is not JSON)' : 'not valid JSON');
     }
@@ -458,12 +510,22 @@ async function* readRecording(file, { frames = 'decode' } = {}) {
     return [checked];
   }
 
+  let sliceStart = performance.now();
   try {
     for await (const chunk of input) {
-      for (const text of lines.split(chunk)) yield* parse(text);
+      for (const bytes of lines.split(chunk)) {
+        yield* parse(bytes);
+        // Stream reads come as fast as a chunk holds lines, without a turn
+        // of the event loop between them.
+        if (performance.now() - sliceStart > SLICE_MS) {
+          await nextTurn();
+          signal?.throwIfAborted();
+          sliceStart = performance.now();
+        }
+      }
     }
   } catch (error) {
-    if (error instanceof RecordingError) throw error;
+    if (error instanceof RecordingError || (signal?.aborted && error === signal.reason)) throw error;
     fail(file, 0, `is damaged (${error.message}) after line ${line}`);
   } finally {
     input.destroy();
@@ -473,20 +535,30 @@ async function* readRecording(file, { frames = 'decode' } = {}) {
 }
 
 // Reads FILE once through and sums it up, so a replay can lay out its block
-// and refuse a bad file before it publishes anything.
-async function scanRecording(file) {
+// and refuse a bad file before it publishes anything. Of the layouts it
+// keeps the first and the one that `blockSize(layout)` finds largest, never
+// all of them: a file may hold any number. `signal` as readRecording takes
+// it.
+async function scanRecording(file, { blockSize = () => 0, signal } = {}) {
   const summary = {
-    header: null, catalogue: null, layouts: [], frames: 0, sessions: 0, maxSessionBytes: 0,
-    firstSession: null, firstStatus: null, firstFrame: null, cut: null, duration: 0,
+    header: null, catalogue: null, layout: null, largestLayout: null, frames: 0, sessions: 0, maxSessionBytes: 0,
+    firstSession: null, firstStatus: null, firstFrame: null, lowestTick: null, cut: null, duration: 0,
   };
   let firstFrameTime = null;
-  for await (const record of readRecording(file, { frames: 'check' })) {
+  let largestSize = -Infinity;
+  for await (const record of readRecording(file, { frames: 'check', signal })) {
     switch (record.type) {
       case 'header': summary.header = record; break;
-      case 'catalogue':
+      case 'catalogue': {
         summary.catalogue ??= record.variables;
-        summary.layouts.push(record);
+        summary.layout ??= record;
+        const size = blockSize(record);
+        if (size > largestSize || summary.largestLayout === null) {
+          summary.largestLayout = record;
+          largestSize = size;
+        }
         break;
+      }
       case 'session':
         summary.sessions += 1;
         summary.maxSessionBytes = Math.max(summary.maxSessionBytes, Buffer.byteLength(record.text));
@@ -503,6 +575,7 @@ async function scanRecording(file) {
         break;
       case 'frames':
         summary.frames += record.count;
+        for (const tick of record.ticks) if (summary.lowestTick === null || tick < summary.lowestTick) summary.lowestTick = tick;
         firstFrameTime ??= record.t;
         summary.duration = (record.times.at(-1) - firstFrameTime) / 1000;
         break;

@@ -21,7 +21,7 @@ function valueText(value) {
 // `names` in the order asked; `values` as getTelemetry gives them. Without
 // a tick no frame has been read, so nothing is known to be missing.
 function renderVariables({ title = 'irsdk-watch', state, tick, names, values }) {
-  const width = Math.max(4, ...names.map((name) => name.length));
+  const width = names.reduce((widest, name) => Math.max(widest, name.length), 4);
   const read = tick !== null && tick !== undefined;
   const lines = [`${title}  ${state}${read ? `  tick ${tick}` : ''}`, '─'.repeat(74)];
   for (const name of names) lines.push(`${name.padEnd(width)}  ${read ? valueText(values[name]) : DASH}`);

@@ -179,7 +179,8 @@ function renderView({ status, snapshot, title = 'irsdk-watch', time = new Date()
 function renderCatalogue(variables) {
   const header = { name: 'Name', type: 'Type', count: 'Count', unit: 'Unit', description: 'Description' };
   const rows = [header, ...variables.map((v) => ({ ...v, count: String(v.count) }))];
-  const width = (key) => Math.max(...rows.map((row) => row[key].length));
+  // Not Math.max(...): a spread of a file's 65,536 rows can overflow the stack.
+  const width = (key) => rows.reduce((widest, row) => Math.max(widest, row[key].length), 0);
   const widths = { name: width('name'), type: width('type'), count: width('count'), unit: width('unit') };
   const lines = rows.map((row) =>
     `${row.name.padEnd(widths.name)}  ${row.type.padEnd(widths.type)}  ${row.count.padStart(widths.count)}  ` +

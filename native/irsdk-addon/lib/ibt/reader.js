@@ -2,9 +2,12 @@
 // Reads the simulator's telemetry files (.ibt): the header, the variable
 // records and the session text once, checked against the file's size, then
 // samples on demand, decoded by the same decoder as live frames. Nothing is
-// allocated from a count the file claims before that count is checked.
+// allocated from a count the file claims before that count is checked, and
+// the samples are counted from what is on disk and what the header says
+// together, never from either alone.
 
 const fs = require('node:fs');
+const { openRegularFileSync } = require('../regular-file');
 const {
   HEADER, DESCRIPTOR, RECORD, RECORD_SIZE, NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH,
   LIMITS, TYPE_NAMES, TYPE_WIDTHS, descriptorOffset,
@@ -14,6 +17,10 @@ const { DESCRIPTOR_SLOTS, DISK_HEADER, FILE_HEADER_SIZE, FILE_VERSION, SESSION_I
 
 // records() reads this many bytes at a time (at least one sample).
 const CHUNK_BYTES = 4 << 20;
+// Bytes of a file that may be missing from the disk before it counts as
+// having holes: file systems round small files and keep some inside their
+// own records.
+const HOLE_SLACK = 1 << 20;
 
 // A file that cannot be opened or read, and one that is not a telemetry
 // file or is damaged, are told apart by `code`.
@@ -129,6 +136,28 @@ function readSessionInfo(file, header) {
   return readAt(file, Buffer.alloc(header.sessionInfoLength), header.sessionInfoOffset).toString('utf8');
 }
 
+// The samples to read. A closed file's sub-header counts them: that count
+// holds, and a file that ends more than a second of samples short of it is
+// refused (within that second, the samples it holds whole are read). A file
+// the simulator did not close says 0: its length counts them. Either way
+// the file must be on disk: a hole (a sparse file) reads as samples of
+// zeros, and a 4 KiB file can be a terabyte long.
+function sampleCount(header, stat, fail) {
+  const { bufferLength, dataOffset, recordCount, tickRate } = header;
+  const { size, blocks } = stat;
+  // `blocks` (512-byte units) is a number wherever the platform tells it.
+  if (Number.isInteger(blocks) && size - blocks * 512 > HOLE_SLACK) {
+    fail(`has holes: only ${blocks * 512} of its ${size} bytes are on disk, and a telemetry file is written in full`);
+  }
+  const held = Math.floor((size - dataOffset) / bufferLength);
+  if (recordCount < 0) fail(`record count ${recordCount}: not a number of samples`);
+  if (recordCount === 0) return held;
+  if (held < recordCount - tickRate) {
+    fail(`holds ${held} whole samples, but its header says ${recordCount} (to byte ${dataOffset + bufferLength * recordCount}, beyond its ${size} bytes)`);
+  }
+  return Math.min(held, recordCount);
+}
+
 function checkNames(names) {
   if (names !== undefined && !(Array.isArray(names) && names.every((n) => typeof n === 'string'))) {
     throw new TypeError('names must be an array of strings');
@@ -139,35 +168,27 @@ function checkNames(names) {
 // TelemetryFileError that names the file and what is wrong with it.
 function openTelemetryFile(path) {
   const fail = (reason) => { throw new TelemetryFileError(`${path}: ${reason}`); };
-  let fd;
-  try {
-    fd = fs.openSync(path, 'r');
-  } catch (error) {
-    throw new TelemetryFileError(`${path}: cannot be opened: ${error.message}`, { code: TELEMETRY_FILE_ERRORS.unopenable, cause: error });
+  const opened = openRegularFileSync(path, 'a telemetry file');
+  if (opened.reason) {
+    throw new TelemetryFileError(`${path}: ${opened.reason}`, { code: TELEMETRY_FILE_ERRORS.unopenable, cause: opened.error });
   }
+  const { fd, stat } = opened;
   try {
     const file = { fd, path };
-    const stat = fs.fstatSync(fd);
-    if (stat.isDirectory()) {
-      throw new TelemetryFileError(`${path}: is a directory, not a telemetry file`, { code: TELEMETRY_FILE_ERRORS.unopenable });
-    }
-    const { size } = stat;
-    const header = readHeader(file, size, fail);
+    const header = readHeader(file, stat.size, fail);
+    const count = sampleCount(header, stat, fail);
     const variables = readVariables(file, header, fail);
     const sessionInfo = readSessionInfo(file, header);
-    return telemetryFile(file, header, variables, sessionInfo, size);
+    return telemetryFile(file, header, variables, sessionInfo, count);
   } catch (error) {
     fs.closeSync(fd);
     throw error;
   }
 }
 
-function telemetryFile(file, header, variables, sessionInfo, size) {
+function telemetryFile(file, header, variables, sessionInfo, count) {
   const { path } = file;
   const { bufferLength, dataOffset } = header;
-  // The samples the file holds whole are the truth; the sub-header's count
-  // is short or 0 when the simulator did not close the file.
-  const count = Math.floor((size - dataOffset) / bufferLength);
   const layout = {
     layoutId: 0,
     bufferLength,

@@ -59,8 +59,10 @@ function summarize(file) {
     lines.push(names.includes('Lap') ? 'No laps.' : 'No laps: the file has no Lap variable.');
     return lines;
   }
-  const complete = laps.filter((lap) => lap.complete).map((lap) => lap.time);
-  const best = complete.length > 0 ? Math.min(...complete) : undefined;
+  // A loop, not Math.min(...times): a spread of 200,000 laps overflows the
+  // stack.
+  let best;
+  for (const lap of laps) if (lap.complete && (best === undefined || lap.time < best)) best = lap.time;
   lines.push(' Lap       Time');
   for (const lap of laps) {
     const note = !lap.complete ? '  (incomplete)' : lap.time === best ? '  best' : '';

@@ -70,7 +70,7 @@ function createTelemetryFileWriter(path, { tickRate, bufferLength, variables, se
   head.writeBigInt64LE(BigInt(Math.floor(sessionStartDate.getTime() / 1000)), DISK_HEADER.sessionStartDate);
   variables.forEach((v, i) => {
     const at = variableTableOffset + RECORD_SIZE * i;
-    head.writeInt32LE(v.type in TYPE_CODES ? TYPE_CODES[v.type] : UNKNOWN_TYPE, at + RECORD.type);
+    head.writeInt32LE(Object.hasOwn(TYPE_CODES, v.type) ? TYPE_CODES[v.type] : UNKNOWN_TYPE, at + RECORD.type);
     head.writeInt32LE(v.offset, at + RECORD.dataOffset);
     head.writeInt32LE(v.count, at + RECORD.count);
     writeText(head, at + RECORD.name, v.name, NAME_WIDTH);

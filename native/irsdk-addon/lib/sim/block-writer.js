@@ -24,8 +24,13 @@ function elementValue(code, value) {
 // One element, made to fit its type first.
 const writeElementAt = (bytes, code, offset, value) => writeElement(bytes, code, offset, elementValue(code, value));
 
-// A value as the layout writer takes it, every element made to fit.
+// A value as the layout writer takes it, every element made to fit. A
+// variable without one keeps the zeros a block starts with: a replay's
+// block gets its bytes from the frames, and writing each element of each
+// variable would take as long as the variables are, which overlapping
+// records make far longer than the buffer.
 function initialValue(code, count, value) {
+  if (value === undefined) return undefined;
   if (Array.isArray(value)) return Array.from({ length: Math.max(count, 1) }, (_, i) => elementValue(code, value[i]));
   return elementValue(code, value);
 }
@@ -56,6 +61,7 @@ function openLiveBlock({
   const block = publish(describe(variables, tickRate, bufferLength, values), { replace, size });
   let { plan } = block;
   let tick = 0;
+  let newest = 0; // the buffer written last
   let session = sessionInfo;
   let open = true;
 
@@ -66,6 +72,31 @@ function openLiveBlock({
     }
     return tickView;
   };
+
+  // Makes the buffer after the newest hold `write(bytes, buffer)`'s bytes
+  // and then gives it tick count `next`. Readers take the buffer of the
+  // greatest count that is not negative (buffer 0 when none is), so while a
+  // buffer is written, another one must win. When `next` does not rise
+  // above the newest (a recording whose simulator started again), the
+  // buffer being written goes to -1 first and the others just below
+  // `next` (or to -1) before it gets `next`, as a new simulator's would
+  // be. An atomic store keeps a tick count behind the bytes it announces.
+  function publishBuffer(next, write) {
+    const counts = ticks();
+    const countOf = (b) => descriptorOffset(b) / 4;
+    const count = next | 0;
+    const back = count <= tick;
+    let target = (newest + 1) % BUFFERS;
+    // With every count negative, readers take buffer 0: it must not be the
+    // one being written.
+    if (back && count <= 0 && target === 0) target = 1;
+    if (back) Atomics.store(counts, countOf(target), -1);
+    write(block.bytes, target);
+    if (back) for (let b = 0; b < BUFFERS; b++) if (b !== target) Atomics.store(counts, countOf(b), Math.max(count - 1, -1));
+    Atomics.store(counts, countOf(target), count);
+    newest = target;
+    tick = count;
+  }
 
   function writeValue(bytes, buffer, index, value) {
     const v = plan.variables[index];
@@ -89,23 +120,16 @@ function openLiveBlock({
     // count), an array, or undefined/null for zero bytes.
     writeFrame(values) {
       if (!open) return;
-      const next = tick + 1;
-      const buffer = next % BUFFERS;
-      const { bytes } = block;
-      for (let i = 0; i < plan.variables.length; i++) writeValue(bytes, buffer, i, values[i]);
-      // An atomic store keeps the tick count behind the values it announces.
-      Atomics.store(ticks(), descriptorOffset(buffer) / 4, next | 0);
-      tick = next;
+      publishBuffer(tick + 1, (bytes, target) => {
+        for (let i = 0; i < plan.variables.length; i++) writeValue(bytes, target, i, values[i]);
+      });
     },
     // Copies one whole data buffer, as a recording holds it, into the next
-    // buffer and then raises its tick count.
-    writeFrameBytes(frame) {
+    // buffer and then gives it tick count `next` (a replay's recorded tick),
+    // by default one past the newest.
+    writeFrameBytes(frame, next = tick + 1) {
       if (!open) return;
-      const next = tick + 1;
-      const buffer = next % BUFFERS;
-      block.bytes.set(frame.subarray(0, plan.bufferSize), plan.bufferOffsets[buffer]);
-      Atomics.store(ticks(), descriptorOffset(buffer) / 4, next | 0);
-      tick = next;
+      publishBuffer(next, (bytes, target) => bytes.set(frame.subarray(0, plan.bufferSize), plan.bufferOffsets[target]));
     },
     // Lays the block out anew for another variable table, in place, every
     // buffer holding `values` (as writeFrame takes them) or the raw bytes

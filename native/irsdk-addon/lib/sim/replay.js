@@ -8,6 +8,7 @@
 const { scanRecording, readRecording } = require('../recording');
 const { SNAPSHOT_NAMES } = require('../snapshot-names');
 const { openLiveBlock, BUFFERS } = require('./block-writer');
+const { createReplayTicks } = require('./replay-ticks');
 const { TYPE_CODES, planBlock } = require('../block-layout');
 
 const UNKNOWN_TYPE = 6;
@@ -28,7 +29,7 @@ function frameGap(previous, frame) {
 
 function layoutOf(catalogue) {
   return catalogue.map(({ name, description, unit, count, type, offset }) => ({
-    name, description, unit, count, offset, type: type in TYPE_CODES ? TYPE_CODES[type] : UNKNOWN_TYPE,
+    name, description, unit, count, offset, type: Object.hasOwn(TYPE_CODES, type) ? TYPE_CODES[type] : UNKNOWN_TYPE,
   }));
 }
 
@@ -63,6 +64,7 @@ function snapshotPlayer(summary, { replace }) {
   return {
     block,
     gap: frameGap,
+    nextPass() {},
     catalogue() {},
     session: (record) => block.setSessionInfo(record.text),
     status: (record) => block.setConnected(record.connected),
@@ -70,17 +72,25 @@ function snapshotPlayer(summary, { replace }) {
   };
 }
 
+const describe = (layout) => ({ variables: layoutOf(layout.variables), tickRate: layout.tickRate, bufferLength: layout.bufferLength });
+
+// The bytes a block of `layout` takes with a session region of
+// `sessionCapacity`. That region adds the same to every layout, so the
+// scan can find the largest layout without knowing it.
+const blockSize = (layout, sessionCapacity = 0) => planBlock({ ...describe(layout), buffers: BUFFERS, sessionCapacity }).size;
+
 // Version 2 frames are whole data buffers: the block is laid out as
-// recorded (offsets, buffer length, tick rate) and each frame copied in.
-// It says it is connected only once it holds the first frame.
+// recorded (offsets, buffer length, tick rate) and each frame copied in
+// with its recorded tick. It says it is connected only once it holds the
+// first frame.
 function bufferPlayer(summary, { replace }) {
-  const describe = (layout) => ({ variables: layoutOf(layout.variables), tickRate: layout.tickRate, bufferLength: layout.bufferLength });
   const sessionCapacity = summary.maxSessionBytes;
-  const size = Math.max(...summary.layouts.map((layout) => planBlock({ ...describe(layout), buffers: BUFFERS, sessionCapacity }).size));
-  let current = summary.layouts[0];
+  let current = summary.layout;
   const block = openLiveBlock({
-    ...describe(current), size, sessionInfo: summary.firstSession ?? '', sessionCapacity, connected: false, replace,
+    ...describe(current), size: blockSize(summary.largestLayout, sessionCapacity), sessionInfo: summary.firstSession ?? '',
+    sessionCapacity, connected: false, replace,
   });
+  const ticks = createReplayTicks({ lowest: summary.lowestTick });
   let connected = summary.firstStatus ?? true;
   let started = false;
   // A new table is laid out just before its first frame is copied in, so
@@ -89,6 +99,7 @@ function bufferPlayer(summary, { replace }) {
   return {
     block,
     gap: (previous, frame) => tickGap(previous, frame, (next ?? current).tickRate),
+    nextPass: () => ticks.nextPass(),
     catalogue(layout) {
       next = sameLayout(layout, current) ? null : layout;
     },
@@ -103,7 +114,7 @@ function bufferPlayer(summary, { replace }) {
         current = next;
         next = null;
       }
-      block.writeFrameBytes(record.bytes);
+      block.writeFrameBytes(record.bytes, ticks.publish(record.tick));
       if (!started) block.setConnected(connected);
       started = true;
     },
@@ -122,13 +133,14 @@ function tickGap(previous, frame, tickRate) {
 }
 
 // Options: file, loop (false), speed (1), replace (false), onFrame(frame)
-// called after each frame is published. Resolves to { stop(), done,
-// summary, block } once the block is published; rejects with a
-// RecordingError for a bad file or the publisher's error when a block
+// called after each frame is published, signal (an AbortSignal that ends
+// the scan before the block is made). Resolves to { stop(), done, summary,
+// block } once the block is published; rejects with a RecordingError for a
+// bad file, the signal's reason, or the publisher's error when a block
 // exists.
-async function startReplay({ file, loop = false, speed = 1, replace = false, onFrame } = {}) {
+async function startReplay({ file, loop = false, speed = 1, replace = false, onFrame, signal } = {}) {
   if (!(Number.isFinite(speed) && speed > 0)) throw new RangeError('speed must be a number above 0');
-  const summary = await scanRecording(file);
+  const summary = await scanRecording(file, { blockSize, signal });
   const player = summary.header.version === 1 ? snapshotPlayer(summary, { replace }) : bufferPlayer(summary, { replace });
   const { block } = player;
   let stopped = false;
@@ -141,6 +153,7 @@ async function startReplay({ file, loop = false, speed = 1, replace = false, onF
   });
 
   async function playPass() {
+    player.nextPass();
     let previous = null;
     let recorded = 0; // recorded milliseconds since the pass's first frame
     let startedAt = performance.now();

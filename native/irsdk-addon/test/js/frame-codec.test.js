@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { createFrameEncoder, createFrameDecoder } = require('../../lib/frame-codec');
+const { createFrameEncoder, createFrameDecoder, wordOffsets } = require('../../lib/frame-codec');
 
 // A layout with the awkward cases: values at odd offsets, records that
 // overlap, an unknown type, bytes no record covers, and a double that runs
@@ -103,4 +103,33 @@ test('the encoder takes only frames of its layout, and the decoder only batches 
   for (const [name, claimed, bytes] of cases) {
     assert.throws(() => createFrameDecoder(layout).decode(claimed, bytes), RangeError, name);
   }
+});
+
+// The word walk as it was first written, one word of one record at a time:
+// the encoding of every recording made since rests on its answer.
+function plainWordOffsets({ bufferLength, variables }) {
+  const widths = { int: 4, bitField: 4, float: 4, double: 8 };
+  const claimed = new Uint8Array(bufferLength);
+  const words = [];
+  for (const { type, count, offset } of variables) {
+    if (!Object.hasOwn(widths, type)) continue;
+    for (let at = offset; at + 4 <= offset + widths[type] * count && at + 4 <= bufferLength; at += 4) {
+      if (claimed.subarray(at, at + 4).some((byte) => byte)) continue;
+      claimed.fill(1, at, at + 4);
+      words.push(at);
+    }
+  }
+  return words;
+}
+
+test('the predicted words are those of the plain walk, for records that overlap at every alignment', () => {
+  const types = ['char', 'bool', 'int', 'bitField', 'float', 'double', 'unknown'];
+  const pick = (n) => random() % n;
+  for (let i = 0; i < 5000; i++) {
+    const bufferLength = 1 + pick(96);
+    const variables = Array.from({ length: pick(10) }, () => ({ type: types[pick(types.length)], count: pick(16), offset: pick(bufferLength + 8) }));
+    const candidate = { bufferLength, variables };
+    assert.deepEqual([...wordOffsets(candidate)], plainWordOffsets(candidate), JSON.stringify(candidate));
+  }
+  assert.deepEqual([...wordOffsets(layout)], plainWordOffsets(layout));
 });

@@ -79,13 +79,15 @@ test('a file opens with its header, records, session text and samples', () => {
   }
 });
 
-test('the samples the file holds whole count, whatever the header claims', () => {
+test('a closed file\'s count holds if the file holds it; an open file\'s samples are what it holds whole', () => {
+  // The file holds five samples at 60 Hz; `cut` bytes come off its end.
   const cases = [
     { claimed: 0, cut: 0, count: 5 },    // never closed: the count stays 0
-    { claimed: 2, cut: 0, count: 5 },    // closed early, written on
+    { claimed: 0, cut: 30, count: 4 },   // never closed, the last sample half written
+    { claimed: 2, cut: 0, count: 2 },    // closed at two samples: the rest is not its own
     { claimed: 5, cut: 1, count: 4 },    // cut one byte into the last sample
     { claimed: 5, cut: 30, count: 4 },   // cut well inside the last sample
-    { claimed: 900, cut: 0, count: 5 },  // claims more than there is
+    { claimed: 64, cut: 0, count: 5 },   // short by less than a second of samples
   ];
   for (const { claimed, cut, count } of cases) {
     const { file: where } = goodFile({ recordCount: claimed });
@@ -97,6 +99,15 @@ test('the samples the file holds whole count, whatever the header claims', () =>
     assert.deepEqual(file.record(count - 1), expected(count - 1));
     assert.throws(() => file.record(count), RangeError);
     file.close();
+  }
+  const refused = [
+    [900, /: holds 5 whole samples, but its header says 900 \(to byte \d+, beyond its \d+ bytes\)/],
+    [66, /: holds 5 whole samples, but its header says 66 /],
+    [-1, /: record count -1: not a number of samples/],
+  ];
+  for (const [claimed, reason] of refused) {
+    const { file: where } = goodFile({ recordCount: claimed });
+    assert.throws(() => openTelemetryFile(where), (error) => error.code === TELEMETRY_FILE_ERRORS.invalid && reason.test(error.message), `claimed ${claimed}`);
   }
 });
 

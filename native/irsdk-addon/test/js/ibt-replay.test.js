@@ -86,6 +86,40 @@ test('a looping replay starts again at the first sample and its tick count runs 
   assert.ok(indices.every((index) => index >= 0 && index < 12));
 });
 
+test('a replay publishes each sample\'s SessionTick as its tick count (else its place), and a loop carries them on', async () => {
+  const cases = [
+    ['SessionTick', [...VARIABLES, { name: 'SessionTick', type: 'int' }], (values, i) => [...values, 2809 + i], 2809],
+    ['no SessionTick', VARIABLES, (values) => values, 1],
+  ];
+  for (const [what, variables, withTick, first] of cases) {
+    irsdk.stop();
+    const file = tempFile();
+    writeTelemetryFile(file, { tickRate: 60, variables, samples: SAMPLES.map(withTick) });
+    const seen = [];
+    const replay = await startIbtReplay({
+      file,
+      loop: true,
+      speed: 20,
+      onFrame: (index) => seen.push({ index, tick: irsdk.getTelemetry(['Lap']).tick }),
+    });
+    await waitFor(() => seen.some(({ index }, i) => i > 0 && index < seen[i - 1].index) && seen.length > 15, { what: `${what}: a second pass` });
+    replay.stop();
+    await replay.done;
+    irsdk.stop();
+    const passes = [];
+    seen.forEach((sample, i) => {
+      if (i === 0 || sample.index < seen[i - 1].index) passes.push([]);
+      passes.at(-1).push(sample);
+    });
+    // Each later pass puts the first sample just after the last tick
+    // published, and the others as recorded from there.
+    passes.forEach((pass, p) => {
+      const start = p === 0 ? first : passes[p - 1].at(-1).tick + 1;
+      for (const { index, tick } of pass) assert.equal(tick, start + index, `${what}: pass ${p}, sample ${index}`);
+    });
+  }
+});
+
 test('a file without samples is refused before anything is published', async () => {
   irsdk.stop();
   const file = tempFile();

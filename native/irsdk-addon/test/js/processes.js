@@ -7,11 +7,11 @@ const { packageRoot } = require('./helpers');
 
 const commandPath = (name) => path.join(packageRoot, 'bin', `${name}.js`);
 
-// Starts `name` with `args`; `exited` resolves to { code, signal, stdout,
-// stderr }. A command still running after `timeout` ms is killed, which
-// the caller sees as a signal.
-function startCommand(name, args = [], { timeout = 30000 } = {}) {
-  const child = spawn(process.execPath, [commandPath(name), ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+// Starts `name` with `args` (and node's own `execArgv`); `exited` resolves
+// to { code, signal, stdout, stderr }. A command still running after
+// `timeout` ms is killed, which the caller sees as a signal.
+function startCommand(name, args = [], { timeout = 30000, execArgv = [] } = {}) {
+  const child = spawn(process.execPath, [...execArgv, commandPath(name), ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
   child.stdout.setEncoding('utf8').on('data', (text) => { stdout += text; });

@@ -269,6 +269,39 @@ test('version 1 recordings keep replaying: odd values and types come back', asyn
   seen.forEach(({ data }, i) => assert.deepEqual(data, frames[i], `frame ${i}`));
 });
 
+test('a replay publishes the recorded tick counts, and each pass of a loop carries them on', async () => {
+  const layout = { layoutId: 1, bufferLength: 8, tickRate: 60, variables: [{ ...entry('SessionTime', 'double'), offset: 0 }] };
+  // A tick the recorder missed (2812), then the simulator started again.
+  const recorded = [2809, 2810, 2811, 2813, 5, 6];
+  const file = tempFile();
+  const writer = createRecordingWriter(file, { catalogue: layout });
+  recorded.forEach((tick, i) => writer.frame(i * 16.7, tick, new Uint8Array(new Float64Array([100 + i]).buffer)));
+  await writer.close(recorded.length * 16.7);
+
+  irsdk.stop();
+  const target = new Uint8Array(layout.bufferLength);
+  const seen = [];
+  const replay = await startReplay({
+    file,
+    loop: true,
+    speed: 100,
+    onFrame: (frame) => {
+      const read = readNewestFrame(target);
+      seen.push({ tick: read.tick, time: irsdk.decodeFrame(read.layout, read.bytes).SessionTime, recorded: frame.tick });
+      if (seen.length === 2 * recorded.length) replay.stop();
+    },
+  });
+  await replay.done;
+  irsdk.stop();
+  // The second pass puts the lowest tick (5) just after the last one
+  // published (6): 2811 on, and back to 7 where the recording goes back.
+  const carried = recorded.map((tick) => tick + 7 - 5);
+  assert.deepEqual(seen.map((s) => s.tick), [...recorded, ...carried]);
+  assert.deepEqual(seen.map((s) => s.recorded), [...recorded, ...recorded]);
+  // Readers take the buffer just written, also where the ticks go back.
+  assert.deepEqual(seen.map((s) => s.time), [...recorded.keys(), ...recorded.keys()].map((i) => 100 + i));
+});
+
 test('a looping replay starts again and keeps raising its tick counts', async () => {
   const catalogue = [entry('SessionTime', 'double')];
   const file = tempFile();
