@@ -10,7 +10,6 @@ const { TRACK } = require('./track');
 const { STATE, IDLE_RPM, SHIFT_UP_RPM, TANK_LITRES } = require('./race');
 
 const SKIES = ['Clear', 'Partly Cloudy', 'Mostly Cloudy', 'Overcast'];
-const SECTOR_STARTS = [0, 0.3125, 0.6475];
 
 // Camera groups with their cameras, numbered from 1 in this order; a name
 // with a count has that many cameras placed around the lap.
@@ -352,7 +351,7 @@ function driverInfo(race) {
 }
 
 function splitTimeInfo() {
-  return { Sectors: SECTOR_STARTS.map((start, i) => ({ SectorNum: i, SectorStartPct: start.toFixed(6) })) };
+  return { Sectors: TRACK.sectors.map((start, i) => ({ SectorNum: i, SectorStartPct: start.toFixed(6) })) };
 }
 
 // The player's setup, with the tyres as they are now.
