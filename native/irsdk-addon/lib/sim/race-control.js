@@ -6,7 +6,7 @@
 // leader has run a lap behind it, the car is towed to its pit stall, and
 // the green comes out when the leader next crosses the line.
 
-const { TRACK } = require('./track');
+const { inPitLane } = require('./track');
 const { STATE, SURFACE, trackSurface } = require('./states');
 
 // The simulator's session flag bits (SessionFlags, CarIdxSessionFlags).
@@ -53,9 +53,11 @@ function startControl(race) {
 const leadDistance = (race) => Math.max(...race.cars.map((car) => car.lapsCompleted + car.p));
 const leadLaps = (race) => Math.max(...race.cars.map((car) => car.lapsCompleted));
 
+// A car that may go off: not the player, running at speed, and not beside
+// the pit lane, so that a tow to its stall never takes it forward.
 function eligible(race, car) {
   return car.idx !== race.playerIdx && !car.finished && !car.pitting && !car.pitDone &&
-    trackSurface(car) === SURFACE.onTrack && car.v > 20;
+    trackSurface(car) === SURFACE.onTrack && car.v > 20 && !inPitLane(car.p);
 }
 
 function startIncident(race, plan) {
@@ -67,12 +69,12 @@ function startIncident(race, plan) {
   car.lateral = Math.sign(car.lateral || 1) * 7; // beside the road
 }
 
-// The stopped car goes to its stall on a tow truck, a lap's distance
-// lost, and stays there for repairs in place of its planned stop.
+// The stopped car goes to its stall on a tow truck, back to the start of
+// its lap, and stays there for repairs in place of its planned stop.
 function towToStall(race, incident) {
   const { car } = incident;
   car.offTrack = false;
-  car.p = TRACK.pitBox;
+  car.p = car.stall;
   car.v = 0;
   car.pitting = true;
   car.stopUntil = race.sessionTime + incident.repair;

@@ -3,7 +3,7 @@
 // engine, gears and fuel, the session's clock and state, race control's
 // flags, the timing and the weather. stepRace advances it by one frame.
 
-const { TRACK, speedAt, turnAt, inPitLane } = require('./track');
+const { TRACK, speedAt, turnAt, inPitLane, pitStall } = require('./track');
 const { buildField, createRandom, classLapTime } = require('./field');
 const { STATE } = require('./states');
 const { startControl, stepControl, speedLimit, updateFlags } = require('./race-control');
@@ -69,6 +69,7 @@ function resetGrid(race) {
     idx: entry.idx,
     pace: entry.pace,
     classLapTime: classLapTime(entry.carClass),
+    stall: pitStall(entry.idx, race.field.length),
     p: 0, v: 0, lapPace: 1, lap: 0, lapsCompleted: -1, lapStart: 0,
     lastLap: -1, bestLap: -1, bestLapNum: -1, onPitRoad: false, pitting: false,
     stopUntil: 0, pitStops: 0, finished: false, finishedAt: 0, position: 0, classPosition: 0,
@@ -136,14 +137,14 @@ function moveCar(race, car, dt) {
   const from = raceDistance(car);
   car.p += fraction;
 
-  // Stopping in the pit box.
-  if (car.pitting && previous < TRACK.pitBox && car.p >= TRACK.pitBox && car.stopUntil === 0) {
-    car.p = TRACK.pitBox;
+  // Stopping in the pit stall.
+  if (car.pitting && previous < car.stall && car.p >= car.stall && car.stopUntil === 0) {
+    car.p = car.stall;
     car.v = 0;
     car.stopUntil = race.sessionTime + 18 + race.random() * 10;
     car.pitStops += 1;
   }
-  if (car.stopUntil && car.stopUntil <= race.sessionTime && car.p >= TRACK.pitBox) {
+  if (car.stopUntil && car.stopUntil <= race.sessionTime && car.p >= car.stall) {
     car.stopUntil = 0;
     car.pitting = false;
     car.pitDone = true;

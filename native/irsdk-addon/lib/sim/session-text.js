@@ -6,7 +6,7 @@
 // leading '-' appear as they are; car numbers are quoted to keep their
 // leading zeros, and values with units read "4.18 km", "31.50 C".
 
-const { TRACK } = require('./track');
+const { TRACK, pitStall } = require('./track');
 const { classLapTime } = require('./field');
 const { STATE, IDLE_RPM, SHIFT_UP_RPM, TANK_LITRES } = require('./race');
 
@@ -340,7 +340,7 @@ function driverInfo(race) {
     DriverCarSLLastRPM: SHIFT_UP_RPM.toFixed(3),
     DriverCarSLBlinkRPM: (SHIFT_UP_RPM + 200).toFixed(3),
     DriverCarVersion: '2025.06.12.01',
-    DriverPitTrkPct: TRACK.pitBox.toFixed(6),
+    DriverPitTrkPct: pitStall(race.playerIdx, race.field.length).toFixed(6),
     DriverCarEstLapTime: classLapTime(player.carClass).toFixed(4),
     DriverSetupName: 'baseline.sto',
     DriverSetupIsModified: 0,

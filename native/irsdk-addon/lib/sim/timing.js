@@ -20,20 +20,22 @@ const raceDistance = (car) => car.lapsCompleted + car.p;
 
 // Best and optimal laps, of one car or of the session: the best lap's
 // times from the line to each mark, and each sector's best time with its
-// times from the sector's start; `optimal` puts the best sectors together.
+// times from the sector's start to each of its marks, both ends included;
+// `optimal` puts the best sectors together.
 function createReferences() {
   return {
     lapTime: Infinity,
     best: null,
     sectorTimes: SECTOR_MARKS.slice(1).map(() => Infinity),
-    sectorTrace: new Float64Array(POINTS_PER_LAP + 1),
+    sectorTraces: SECTOR_MARKS.slice(1).map(() => null),
     optimal: null,
   };
 }
 
-// Fresh timing for a car on the grid.
+// Fresh timing for a car on the grid. `reachedAt` is when the car got to
+// where it is, which differs from now while it stands.
 function startTiming(car) {
-  car.marks = { first: Math.floor(markAt(raceDistance(car))) + 1, times: [] };
+  car.marks = { first: Math.floor(markAt(raceDistance(car))) + 1, times: [], reachedAt: 0 };
   car.references = createReferences();
 }
 
@@ -42,6 +44,7 @@ function startTiming(car) {
 // nothing until it passes its furthest point again.
 function recordMarks(car, before, after, t0, t1) {
   const { marks } = car;
+  if (after !== before) marks.reachedAt = t1;
   const end = markAt(after);
   for (let next = marks.first + marks.times.length; next <= end; next++) {
     const share = after > before ? (next - markAt(before)) / (end - markAt(before)) : 1;
@@ -53,11 +56,12 @@ function recordMarks(car, before, after, t0, t1) {
   }
 }
 
-// When `car` was at race distance `distance`, given that it is at its own
-// distance at time `now`. Before its first kept mark, the time is
+// When `car` first was at race distance `distance`, given that it is at
+// its own distance at time `now`. Before its first kept mark, the time is
 // estimated back from that mark at `lapTime` a lap.
 function timeAt(car, distance, now, lapTime) {
   const { first, times } = car.marks;
+  const reachedAt = Math.min(now, car.marks.reachedAt);
   const x = markAt(distance);
   const last = first + times.length - 1;
   const here = markAt(raceDistance(car));
@@ -70,8 +74,8 @@ function timeAt(car, distance, now, lapTime) {
     if (k < 0) return times[0];
     return times[k] + (times[k + 1] - times[k]) * (x - first - k);
   }
-  if (here <= x) return now;
-  return times.at(-1) + (now - times.at(-1)) * ((x - last) / (here - last));
+  if (here <= x) return reachedAt;
+  return times.at(-1) + (reachedAt - times.at(-1)) * ((x - last) / (here - last));
 }
 
 // Seconds that `car`, at race distance `distance` at time `at`, runs
@@ -104,15 +108,15 @@ function takeLap(references, trace) {
     const [a, b] = [SECTOR_MARKS[j], SECTOR_MARKS[j + 1]];
     if (trace[b] - trace[a] >= best) return;
     references.sectorTimes[j] = trace[b] - trace[a];
-    for (let k = a; k <= b; k++) references.sectorTrace[k] = trace[k] - trace[a];
+    references.sectorTraces[j] = trace.subarray(a, b + 1).map((time) => time - trace[a]);
     improved = true;
   });
   if (!improved || !references.sectorTimes.every(Number.isFinite)) return;
   const optimal = new Float64Array(POINTS_PER_LAP + 1);
   let base = 0;
-  references.sectorTimes.forEach((time, j) => {
-    for (let k = SECTOR_MARKS[j]; k <= SECTOR_MARKS[j + 1]; k++) optimal[k] = base + references.sectorTrace[k];
-    base += time;
+  references.sectorTraces.forEach((sector, j) => {
+    sector.forEach((time, i) => { optimal[SECTOR_MARKS[j] + i] = base + time; });
+    base += references.sectorTimes[j];
   });
   references.optimal = optimal;
 }

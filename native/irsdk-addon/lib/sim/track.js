@@ -14,7 +14,8 @@ const TRACK = {
   altitude: 214, // metres
   length: 4180, // metres
   pitEntry: 0.955, // lap fraction where the pit lane leaves the track
-  pitBox: 0.006,
+  pitBox: 0.006, // the first pit stall; the others follow it down the pit lane
+  pitStallSpacing: 12, // metres, at most
   pitExit: 0.045,
   pitSpeedLimit: 80 / 3.6, // m/s
   topSpeed: 76, // m/s
@@ -102,4 +103,11 @@ function lapTimeShare(p) {
 
 const inPitLane = (p) => p >= TRACK.pitEntry || p < TRACK.pitExit;
 
-module.exports = { TRACK, speedAt, turnAt, idealLapTime, lapTimeShare, inPitLane };
+// The lap fraction of pit stall `slot` of `count`, all between the first
+// stall and the end of the pit lane.
+function pitStall(slot, count) {
+  const room = (TRACK.pitExit - 0.005 - TRACK.pitBox) * TRACK.length;
+  return TRACK.pitBox + (slot * Math.min(TRACK.pitStallSpacing, room / count)) / TRACK.length;
+}
+
+module.exports = { TRACK, speedAt, turnAt, idealLapTime, lapTimeShare, inPitLane, pitStall };
