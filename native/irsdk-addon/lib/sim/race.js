@@ -72,7 +72,7 @@ function resetGrid(race) {
     stall: pitStall(entry.idx, race.field.length),
     p: 0, v: 0, lapPace: 1, lap: 0, lapsCompleted: -1, lapStart: 0,
     lastLap: -1, bestLap: -1, bestLapNum: -1, onPitRoad: false, pitting: false,
-    stopUntil: 0, pitStops: 0, finished: false, finishedAt: 0, position: 0, classPosition: 0,
+    stopUntil: 0, pitStops: 0, finished: false, finishedAt: 0, finishLaps: 0, position: 0, classPosition: 0,
     pitLap: 0, gear: 0, rpm: IDLE_RPM, offTrack: false, f2Time: 0, flags: 0,
     lateral: 0, line: 0, passing: -1, passSide: 1, push: 1, follow: Infinity,
   }));

@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { createRace, stepRace, STATE } = require('../../lib/sim/race');
-const { catalogue } = require('../../lib/sim/catalogue');
+const { catalogue, catalogueValues } = require('../../lib/sim/catalogue');
 const { sessionText } = require('../../lib/sim/session-text');
 const { parseSessionInfo } = require('../../lib/session-info');
 const { TRACK } = require('../../lib/sim/track');
@@ -255,12 +255,21 @@ test('the other cars pit: approaching the pits, in the stall, out again', () => 
 });
 
 test('two classes: their own lap times, class positions and colours, and the faster one laps the slower', () => {
-  const names = ['CarIdxClass', 'CarIdxPosition', 'CarIdxClassPosition', 'CarIdxBestLapTime', 'CarIdxLapCompleted', 'CarIdxF2Time', 'SessionState'];
+  const names = ['CarIdxClass', 'CarIdxPosition', 'CarIdxClassPosition', 'CarIdxBestLapTime', 'CarIdxLapCompleted',
+    'CarIdxLapDistPct', 'CarIdxF2Time', 'CarIdxSessionFlags', 'SessionState'];
   let last = null;
+  let blue = 0;
   const race = runRace(RACE, names, (values, race, frame) => {
     last = values;
-    if (frame % 60 !== 0 || values.SessionState !== STATE.racing) return;
     const cars = carsIn(race);
+    // The blue flag: a car with a lap in hand is close behind.
+    for (const car of cars.filter((c) => values.CarIdxSessionFlags[c] & FLAG.blue)) {
+      const lapping = cars.filter((other) => distanceOf(values, other) - distanceOf(values, car) > 0.5 &&
+        ((values.CarIdxLapDistPct[car] - values.CarIdxLapDistPct[other] + 1) % 1) < 0.02);
+      assert.ok(lapping.length > 0, `car ${car} shown the blue flag with nobody about to lap it`);
+      blue++;
+    }
+    if (frame % 60 !== 0 || values.SessionState !== STATE.racing) return;
     for (const car of cars) {
       const ahead = cars.filter((other) => values.CarIdxClass[other] === values.CarIdxClass[car] &&
         values.CarIdxPosition[other] < values.CarIdxPosition[car]);
@@ -285,6 +294,23 @@ test('two classes: their own lap times, class positions and colours, and the fas
   const lapped = slower.members.filter((d) => last.CarIdxLapCompleted[d.CarIdx] < winnerLaps);
   assert.ok(lapped.length > 0, 'the slower class was lapped');
   for (const d of lapped) assert.ok(last.CarIdxF2Time[d.CarIdx] >= faster.fastest, `car ${d.CarIdx} a lap down`);
+  assert.ok(blue > 0, 'blue flags for the cars being lapped');
+});
+
+test('a seed gives the same race every time, another seed another race', () => {
+  // Every variable, every 10 s of the first ten minutes, yellow and caution included.
+  const run = (seed) => {
+    const race = createRace({ ...RACE, seed, startTime: new Date(0) });
+    const looks = [];
+    for (let frame = 1; frame <= 60 * 600; frame++) {
+      stepRace(race, FRAME);
+      if (frame % 600 === 0) looks.push(JSON.stringify(catalogueValues(race)));
+    }
+    return looks;
+  };
+  const first = run(RACE.seed);
+  assert.deepEqual(run(RACE.seed), first);
+  assert.ok(run(RACE.seed + 1).every((look, i) => look !== first[i]));
 });
 
 test('one class unless two are asked for', () => {
