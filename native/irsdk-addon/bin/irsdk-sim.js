@@ -19,6 +19,7 @@ made-up race takes the simulator's commands (irsdk-send) and prints each.
 
   --hz N          frames per second (default 60)
   --cars N        cars in the field, 1 to 64 (default 24)
+  --classes N     car classes, 1 or 2 (default 1); the second is slower
   --duration S    stop after S seconds
   --disconnected  publish with the connected bit clear
   --replay FILE   publish a recording made by irsdk-record instead, or a
@@ -36,6 +37,7 @@ made-up race takes the simulator's commands (irsdk-send) and prints each.
 const FLAGS = {
   hz: { type: 'string' },
   cars: { type: 'string' },
+  classes: { type: 'string' },
   duration: { type: 'string' },
   disconnected: { type: 'boolean' },
   replay: { type: 'string' },
@@ -51,7 +53,7 @@ function options(argv) {
   if (values.help) return { help: true };
   const duration = numberFlag(values, 'duration', { above: 0, max: 1e7 });
   if (values.replay !== undefined) {
-    for (const flag of ['hz', 'cars', 'disconnected']) {
+    for (const flag of ['hz', 'cars', 'classes', 'disconnected']) {
       if (values[flag] !== undefined) throw new UsageError(`--${flag} cannot be used with --replay`);
     }
     if (duration !== undefined) throw new UsageError('--duration cannot be used with --replay');
@@ -66,9 +68,13 @@ function options(argv) {
   for (const flag of ['loop', 'speed']) {
     if (values[flag] !== undefined) throw new UsageError(`--${flag} needs --replay`);
   }
+  const cars = numberFlag(values, 'cars', { fallback: 24, min: 1, max: 64, integer: true });
+  const classes = numberFlag(values, 'classes', { fallback: 1, min: 1, max: 2, integer: true });
+  if (classes > cars) throw new UsageError(`--classes ${classes} needs at least ${classes} cars`);
   return {
     hz: numberFlag(values, 'hz', { fallback: 60, min: 1, max: 1000 }),
-    cars: numberFlag(values, 'cars', { fallback: 24, min: 1, max: 64, integer: true }),
+    cars,
+    classes,
     duration,
     disconnected: values.disconnected === true,
     replace: values.replace === true,
@@ -110,7 +116,8 @@ async function main(argv) {
         `${settings.loop ? ' in a loop' : ''}${settings.speed !== 1 ? ` at ${settings.speed}x` : ''}; Ctrl-C to stop`);
     } else {
       running = startSimulator({ ...settings, onCommand: (line) => say(`command ${line}`) });
-      say(`publishing ${running.block.plan.variables.length} variables for ${settings.cars} car${settings.cars === 1 ? '' : 's'} at ${settings.hz} Hz` +
+      say(`publishing ${running.block.plan.variables.length} variables for ${settings.cars} car${settings.cars === 1 ? '' : 's'}` +
+        `${settings.classes > 1 ? ` in ${settings.classes} classes` : ''} at ${settings.hz} Hz` +
         `${settings.disconnected ? ', not connected' : ''}; ${settings.duration ? `for ${settings.duration} s` : 'Ctrl-C to stop'}`);
     }
   } catch (error) {

@@ -3,6 +3,8 @@
 // carry the characters that trip naive session-text parsers (#, a colon, a
 // leading dash, non-Latin scripts), as real entry lists do.
 
+const { idealLapTime } = require('./track');
+
 const FIRST = [
   'Aino', 'Bastien', 'Chiara', 'Dario', 'Elin', 'Femi', 'Greta', 'Hugo',
   'Ines', 'Jonas', 'Kaito', 'Lena', 'Mateo', 'Nora', 'Oskar', 'Priya',
@@ -25,10 +27,16 @@ const TEAMS = [
   '&Partners GT', '!Exclaim Racing',
 ];
 
+// Car classes, the fastest first. `pace` is the range of the cars' speed
+// against the track's fastest; the slower class is some 10 % off it, so
+// the faster one laps it within a dozen laps or so.
 const CLASSES = [
   { id: 1, shortName: 'GT3', name: 'GT3 Class', color: '0xffda59', cars: ['Falcon GT3 R: Evo', 'Corsa 488 GT3', 'Wolf R8 LMS'], pace: [0.965, 0.985] },
-  { id: 2, shortName: 'GT4', name: 'GT4 Class', color: '0x33ceff', cars: ['Falcon GT4 Clubsport', 'Corsa 570S GT4'], pace: [0.905, 0.925] },
+  { id: 2, shortName: 'GT4', name: 'GT4 Class', color: '0x33ceff', cars: ['Falcon GT4 Clubsport', 'Corsa 570S GT4'], pace: [0.875, 0.895] },
 ];
+
+// A class's estimated lap time: the ideal lap at the middle of its pace.
+const classLapTime = (carClass) => idealLapTime() / ((carClass.pace[0] + carClass.pace[1]) / 2);
 
 // A small seeded generator, so a seed gives the same field and race.
 function createRandom(seed) {
@@ -42,11 +50,13 @@ function createRandom(seed) {
   };
 }
 
-function buildField(count, random) {
-  const gt4Count = count >= 12 ? Math.round(count / 3) : 0;
+// `count` cars of `classes` classes (1 or 2); the slower class takes the
+// last third of the car indices.
+function buildField(count, random, classes = 1) {
+  const slowerCount = classes > 1 ? Math.max(1, Math.round(count / 3)) : 0;
   const entries = [];
   for (let idx = 0; idx < count; idx++) {
-    const carClass = idx >= count - gt4Count ? CLASSES[1] : CLASSES[0];
+    const carClass = idx >= count - slowerCount ? CLASSES[1] : CLASSES[0];
     const name = idx % 13 === 7
       ? NATIVE[(idx / 13 | 0) % NATIVE.length]
       : `${FIRST[(idx * 7 + 3) % FIRST.length]} ${LAST[(idx * 11 + 5) % LAST.length]}`;
@@ -68,4 +78,4 @@ function buildField(count, random) {
   return entries;
 }
 
-module.exports = { buildField, createRandom, CLASSES };
+module.exports = { buildField, createRandom, classLapTime, CLASSES };

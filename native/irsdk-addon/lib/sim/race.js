@@ -1,14 +1,19 @@
 'use strict';
 // The stand-in's race: a field lapping the track, the player's car with its
-// engine, gears and fuel, the session's clock and state, and the weather.
-// stepRace advances it by one frame.
+// engine, gears and fuel, the session's clock and state, race control's
+// flags, the timing and the weather. stepRace advances it by one frame.
 
-const { TRACK, speedAt, turnAt, inPitLane } = require('./track');
-const { buildField, createRandom } = require('./field');
+const { TRACK, speedAt, turnAt, inPitLane, pitStall } = require('./track');
+const { buildField, createRandom, classLapTime } = require('./field');
+const { STATE } = require('./states');
+const { startControl, stepControl, speedLimit, updateFlags } = require('./race-control');
+const { startTiming, recordMarks, timeBehind, completeLap, lapDeltas, createReferences, raceDistance } = require('./timing');
+const { stepTraffic } = require('./traffic');
 
-// Session states, in the order a race passes through them.
-const STATE = { invalid: 0, gridding: 1, warmup: 2, formation: 3, racing: 4, checkered: 5, coolDown: 6 };
 const GRID_SECONDS = 4;
+const GRID_ROW = 8; // metres from one row of two to the next
+const GRID_STAGGER = 1.5; // metres the right-hand car of a row stands back
+const GRID_LANE = 2; // metres either side of the middle of the road
 const COOL_DOWN_SECONDS = 45;
 const GEAR_RATIOS = [0, 270, 200, 162, 136, 118, 106]; // rpm per m/s
 const IDLE_RPM = 1100;
@@ -16,9 +21,9 @@ const SHIFT_UP_RPM = 7900;
 const SHIFT_DOWN_RPM = 4600;
 const TANK_LITRES = 100;
 
-function createRace({ cars = 24, laps = 15, seed = 1, startTime = new Date() } = {}) {
+function createRace({ cars = 24, laps = 15, seed = 1, classes = 1, startTime = new Date() } = {}) {
   const random = createRandom(seed);
-  const field = buildField(cars, random);
+  const field = buildField(cars, random, classes);
   const race = {
     random,
     field,
@@ -45,7 +50,7 @@ function createRace({ cars = 24, laps = 15, seed = 1, startTime = new Date() } =
     },
     player: {
       throttle: 0, brake: 0, clutch: 1, steering: 0, gear: 0, rpm: IDLE_RPM,
-      fuel: 0, fuelUsePerHour: 0, accelLong: 0, accelLat: 0, lapDeltaBest: 0,
+      fuel: 0, fuelUsePerHour: 0, accelLong: 0, accelLat: 0, deltas: null,
       tireWear: [1, 1, 1, 1], tireTemp: [40, 40, 40, 40], brakeTemp: [120, 120, 120, 120],
       waterTemp: 78, oilTemp: 82, incidents: 0,
     },
@@ -55,30 +60,42 @@ function createRace({ cars = 24, laps = 15, seed = 1, startTime = new Date() } =
   return race;
 }
 
-// Puts the field on the grid in a new order and sets the clock to zero.
+// Puts the field on the grid in a new order, two abreast with pole on the
+// left, and sets the clock to zero.
 function resetGrid(race) {
   const order = race.field.map((entry) => entry.idx)
     .sort((a, b) => race.field[b].pace - race.field[a].pace + (race.random() - 0.5) * 0.02);
   race.cars = race.field.map((entry) => ({
     idx: entry.idx,
     pace: entry.pace,
+    classLapTime: classLapTime(entry.carClass),
+    stall: pitStall(entry.idx, race.field.length),
     p: 0, v: 0, lapPace: 1, lap: 0, lapsCompleted: -1, lapStart: 0,
     lastLap: -1, bestLap: -1, bestLapNum: -1, onPitRoad: false, pitting: false,
-    stopUntil: 0, pitStops: 0, finished: false, position: 0, classPosition: 0,
-    pitLap: 0, gear: 0, rpm: IDLE_RPM, surface: 3,
+    stopUntil: 0, pitStops: 0, finished: false, finishedAt: 0, finishLaps: 0, position: 0, classPosition: 0,
+    pitLap: 0, gear: 0, rpm: IDLE_RPM, offTrack: false, f2Time: 0, flags: 0,
+    lateral: 0, line: 0, passing: -1, passSide: 1, push: 1, follow: Infinity,
   }));
   order.forEach((idx, gridPosition) => {
     const car = race.cars[idx];
-    car.p = 1 - (14 + gridPosition * 8) / TRACK.length;
+    const right = gridPosition % 2;
+    car.p = 1 - (14 + Math.floor(gridPosition / 2) * GRID_ROW + right * GRID_STAGGER) / TRACK.length;
+    car.lateral = right ? -GRID_LANE : GRID_LANE;
     car.pitLap = Math.max(2, Math.round(race.laps * (0.25 + race.random() * 0.5)));
+    car.line = (race.random() - 0.5) * 2.4;
+    startTiming(car);
   });
   race.gridOrder = order;
   race.sessionTime = 0;
   race.state = STATE.gridding;
   race.stateSince = 0;
   race.finishOrder = [];
+  race.references = createReferences();
   race.player.fuel = Math.min(TANK_LITRES, 2.9 * race.laps * 0.6 + 3);
+  startControl(race);
   updatePositions(race);
+  updateTiming(race);
+  updateFlags(race);
 }
 
 function setState(race, state) {
@@ -88,7 +105,8 @@ function setState(race, state) {
 
 function targetSpeed(race, car) {
   if (race.state === STATE.gridding) return 0;
-  let target = speedAt(car.p) * car.pace * car.lapPace;
+  // Traffic: a car pushes past the car ahead or follows it.
+  let target = Math.min(speedAt(car.p) * car.pace * car.lapPace * car.push, car.follow, speedLimit(race, car));
   if (car.finished) target = Math.min(target, 30);
   if (car.pitting && inPitLane(car.p)) target = Math.min(target, TRACK.pitSpeedLimit);
   if (car.stopUntil > race.sessionTime) target = 0;
@@ -116,20 +134,23 @@ function moveCar(race, car, dt) {
   else car.v = Math.max(target, car.v - 18 * dt);
   const fraction = (car.v * dt) / TRACK.length;
   const previous = car.p;
+  const from = raceDistance(car);
   car.p += fraction;
 
-  // Stopping in the pit box.
-  if (car.pitting && previous < TRACK.pitBox && car.p >= TRACK.pitBox && car.stopUntil === 0) {
-    car.p = TRACK.pitBox;
+  // Stopping in the pit stall.
+  if (car.pitting && previous < car.stall && car.p >= car.stall && car.stopUntil === 0) {
+    car.p = car.stall;
     car.v = 0;
     car.stopUntil = race.sessionTime + 18 + race.random() * 10;
     car.pitStops += 1;
   }
-  if (car.stopUntil && car.stopUntil <= race.sessionTime && car.p >= TRACK.pitBox) {
+  if (car.stopUntil && car.stopUntil <= race.sessionTime && car.p >= car.stall) {
     car.stopUntil = 0;
     car.pitting = false;
     car.pitDone = true;
   }
+  // The frame ran from sessionTime - dt to sessionTime.
+  recordMarks(car, from, raceDistance(car), race.sessionTime - dt, race.sessionTime);
   if (car.p >= 1) {
     car.p -= 1;
     crossLine(race, car, fraction > 0 ? car.p / fraction : 0, dt);
@@ -144,9 +165,9 @@ function moveCar(race, car, dt) {
   shift(race, car);
 }
 
-// The car crossed the line `overshoot` of a frame after the moment it did.
+// The car crossed the line `overshoot` of a frame before the frame's end.
 function crossLine(race, car, overshoot, dt) {
-  const crossedAt = race.sessionTime + dt * (1 - overshoot);
+  const crossedAt = race.sessionTime - dt * overshoot;
   car.lap += 1;
   car.lapsCompleted += 1;
   if (car.lapsCompleted > 0) {
@@ -156,6 +177,7 @@ function crossLine(race, car, overshoot, dt) {
       car.bestLapNum = car.lapsCompleted;
     }
     race.lapEvents += 1;
+    completeLap(race, car);
   }
   car.lapStart = crossedAt;
   car.lapPace = 0.994 + race.random() * 0.012;
@@ -163,20 +185,26 @@ function crossLine(race, car, overshoot, dt) {
     setState(race, STATE.checkered);
   }
   if (race.state >= STATE.checkered && !car.finished && car.lapsCompleted >= 1) {
+    // The time behind the winner stops where the car takes the flag.
+    const winner = race.cars[race.finishOrder[0] ?? car.idx];
+    car.f2Time = winner === car ? 0 : timeBehind(winner, car.lapsCompleted, crossedAt, winner.classLapTime);
     car.finished = true;
+    car.finishedAt = crossedAt;
+    car.finishLaps = car.lapsCompleted;
     race.finishOrder.push(car.idx);
   }
 }
 
+// Race order: by distance, a car that has taken the flag at the laps it
+// finished with, and of those on equal laps the first across the line.
 function updatePositions(race) {
-  const distance = (car) => car.lapsCompleted + car.p;
+  const distance = (car) => (car.finished ? car.finishLaps : raceDistance(car));
   let order;
   if (race.state === STATE.gridding) {
     order = race.gridOrder.map((idx) => race.cars[idx]);
   } else {
-    const finished = race.finishOrder.map((idx) => race.cars[idx]);
-    const running = race.cars.filter((car) => !car.finished).sort((a, b) => distance(b) - distance(a));
-    order = finished.concat(running);
+    order = [...race.cars].sort((a, b) => distance(b) - distance(a) || a.finishedAt - b.finishedAt);
+    if (race.order && race.order[0] !== order[0] && race.state === STATE.racing) race.leadChanges += 1;
   }
   const classCounts = new Map();
   order.forEach((car, i) => {
@@ -233,10 +261,17 @@ function stepPlayer(race, dt) {
   }
   player.waterTemp += (82 + player.throttle * 12 - player.waterTemp) * dt * 0.01;
   player.oilTemp += (88 + player.throttle * 18 - player.oilTemp) * dt * 0.008;
-  if (car.bestLap > 0) {
-    const expected = (car.p * car.bestLap);
-    player.lapDeltaBest = (race.sessionTime - car.lapStart) - expected;
+}
+
+// Times behind the leader, and the player's deltas. On the grid nobody is
+// behind yet; a car that has taken the flag keeps its time from the line.
+function updateTiming(race) {
+  const leader = race.order[0];
+  for (const car of race.cars) {
+    if (race.state === STATE.gridding || car === leader) car.f2Time = 0;
+    else if (!car.finished) car.f2Time = timeBehind(leader, raceDistance(car), race.sessionTime, leader.classLapTime);
   }
+  race.player.deltas = lapDeltas(race, race.cars[race.playerIdx]);
 }
 
 // Weather drifts slowly back towards where it started, a step a second
@@ -271,10 +306,14 @@ function stepRace(race, dt) {
     resetGrid(race);
     return;
   }
+  stepControl(race);
   for (const car of race.cars) moveCar(race, car, dt);
   stepPlayer(race, dt);
+  stepTraffic(race, dt);
   stepWeather(race, dt);
   updatePositions(race);
+  updateTiming(race);
+  updateFlags(race);
 }
 
 module.exports = { createRace, stepRace, STATE, GEAR_RATIOS, TANK_LITRES, IDLE_RPM, SHIFT_UP_RPM };

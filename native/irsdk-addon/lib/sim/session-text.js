@@ -6,11 +6,11 @@
 // leading '-' appear as they are; car numbers are quoted to keep their
 // leading zeros, and values with units read "4.18 km", "31.50 C".
 
-const { TRACK } = require('./track');
+const { TRACK, pitStall } = require('./track');
+const { classLapTime } = require('./field');
 const { STATE, IDLE_RPM, SHIFT_UP_RPM, TANK_LITRES } = require('./race');
 
 const SKIES = ['Clear', 'Partly Cloudy', 'Mostly Cloudy', 'Overcast'];
-const SECTOR_STARTS = [0, 0.3125, 0.6475];
 
 // Camera groups with their cameras, numbered from 1 in this order; a name
 // with a count has that many cameras placed around the lap.
@@ -95,7 +95,7 @@ function weekendInfo(race) {
       NumStarters: race.field.length,
       StartingGrid: '2x2 inline pole on left',
       QualifyScoring: 'best lap',
-      CourseCautions: 'off',
+      CourseCautions: 'full',
       StandingStart: 1,
       Restarts: 'double file back',
       WeatherType: 'Dynamic',
@@ -176,9 +176,9 @@ function session(race, num, { laps, time, type, name, order, live = false }) {
     ResultsPositions: order ? resultsPositions(race, order, { live }) : '',
     ResultsFastestLap: fastestLap(order ?? []),
     ResultsAverageLapTime: seconds(-1),
-    ResultsNumCautionFlags: 0,
-    ResultsNumCautionLaps: 0,
-    ResultsNumLeadChanges: 0,
+    ResultsNumCautionFlags: live ? race.control.cautions : 0,
+    ResultsNumCautionLaps: live ? race.control.cautionLaps : 0,
+    ResultsNumLeadChanges: live ? race.leadChanges : 0,
     ResultsLapsComplete: live ? Math.max(0, order?.[0]?.lapsCompleted ?? 0) : -1,
     ResultsOfficial: live ? 0 : 1,
   };
@@ -286,7 +286,7 @@ function driverEntry(entry) {
     CarClassMaxFuelPct: '1.000 %',
     CarClassWeightPenalty: '0.000 kg',
     CarClassColor: entry.carClass.color,
-    CarClassEstLapTime: (83 / entry.carClass.pace[1]).toFixed(4),
+    CarClassEstLapTime: classLapTime(entry.carClass).toFixed(4),
     IRating: entry.rating,
     LicLevel: 'DCBA'.indexOf(letter) * 4 + 5 + Math.min(3, Math.floor(Number(rating))),
     LicSubLevel: subLevel,
@@ -340,8 +340,8 @@ function driverInfo(race) {
     DriverCarSLLastRPM: SHIFT_UP_RPM.toFixed(3),
     DriverCarSLBlinkRPM: (SHIFT_UP_RPM + 200).toFixed(3),
     DriverCarVersion: '2025.06.12.01',
-    DriverPitTrkPct: TRACK.pitBox.toFixed(6),
-    DriverCarEstLapTime: (83 / player.carClass.pace[1]).toFixed(4),
+    DriverPitTrkPct: pitStall(race.playerIdx, race.field.length).toFixed(6),
+    DriverCarEstLapTime: classLapTime(player.carClass).toFixed(4),
     DriverSetupName: 'baseline.sto',
     DriverSetupIsModified: 0,
     DriverSetupLoadTypeName: 'user',
@@ -352,7 +352,7 @@ function driverInfo(race) {
 }
 
 function splitTimeInfo() {
-  return { Sectors: SECTOR_STARTS.map((start, i) => ({ SectorNum: i, SectorStartPct: start.toFixed(6) })) };
+  return { Sectors: TRACK.sectors.map((start, i) => ({ SectorNum: i, SectorStartPct: start.toFixed(6) })) };
 }
 
 // The player's setup, with the tyres as they are now.

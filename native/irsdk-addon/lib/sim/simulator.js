@@ -4,6 +4,7 @@
 // results change. Runs on the caller's event loop.
 
 const { createRace, stepRace, TANK_LITRES } = require('./race');
+const { CLASSES } = require('./field');
 const { variableRecords, catalogueValues } = require('./catalogue');
 const { sessionText } = require('./session-text');
 const { openLiveBlock } = require('./block-writer');
@@ -14,9 +15,13 @@ const { parseSessionInfo } = require('../session-info');
 const SESSION_REWRITE_SECONDS = 5;
 const MIN_SESSION_CAPACITY = 512 * 1024;
 
-function checkOptions({ hz, cars, duration, laps }) {
+function checkOptions({ hz, cars, classes, duration, laps }) {
   if (!(Number.isFinite(hz) && hz >= 1 && hz <= 1000)) throw new RangeError('hz must be a number from 1 to 1000');
   if (!(Number.isInteger(cars) && cars >= 1 && cars <= 64)) throw new RangeError('cars must be a whole number from 1 to 64');
+  if (!(Number.isInteger(classes) && classes >= 1 && classes <= CLASSES.length)) {
+    throw new RangeError(`classes must be a whole number from 1 to ${CLASSES.length}`);
+  }
+  if (classes > cars) throw new RangeError(`${classes} classes need at least ${classes} cars`);
   if (duration !== undefined && !(Number.isFinite(duration) && duration > 0)) throw new RangeError('duration must be a number of seconds above 0');
   if (!(Number.isInteger(laps) && laps >= 1)) throw new RangeError('laps must be a whole number from 1');
 }
@@ -31,15 +36,16 @@ function cameraGroups(text) {
   }
 }
 
-// Starts publishing. Options: hz (60), cars (24), duration (seconds, none),
-// disconnected (false), laps (15), seed (1), replace (false: objects of no
+// Starts publishing. Options: hz (60), cars (24), classes (1; 2 gives a
+// second, slower class), duration (seconds, none), disconnected (false),
+// laps (15), seed (1), replace (false: objects of no
 // known owner are an error; a dead stand-in's are replaced all the same),
 // onCommand (called with one line for each command received). Returns
 // { stop(), done, race, block }: `done` settles when the stand-in stops, by
 // stop(), at the end of `duration` or on an error, after its objects are
 // removed.
 function startSimulator(options = {}) {
-  const settings = { hz: 60, cars: 24, laps: 15, seed: 1, disconnected: false, replace: false, onCommand: () => {}, ...options };
+  const settings = { hz: 60, cars: 24, classes: 1, laps: 15, seed: 1, disconnected: false, replace: false, onCommand: () => {}, ...options };
   checkOptions(settings);
   const race = createRace(settings);
   race.controls = createControls(race, { hz: settings.hz, tankLitres: TANK_LITRES });

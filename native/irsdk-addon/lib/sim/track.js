@@ -14,11 +14,13 @@ const TRACK = {
   altitude: 214, // metres
   length: 4180, // metres
   pitEntry: 0.955, // lap fraction where the pit lane leaves the track
-  pitBox: 0.006,
+  pitBox: 0.006, // the first pit stall; the others follow it down the pit lane
+  pitStallSpacing: 12, // metres, at most
   pitExit: 0.045,
   pitSpeedLimit: 80 / 3.6, // m/s
   topSpeed: 76, // m/s
   braking: 16, // m/s^2
+  sectors: [0, 0.3125, 0.6475], // lap fractions where the timing sectors start
   // Corner apex: lap fraction, apex speed in m/s and turning direction.
   corners: [
     [0.08, 24, 1], [0.13, 38, -1], [0.21, 52, 1], [0.27, 30, 1],
@@ -78,13 +80,34 @@ function turnAt(p) {
   return Math.max(-1, Math.min(1, turn));
 }
 
-function idealLapTime() {
+// Seconds from the line to each profile point at the fastest speeds; the
+// last entry is the ideal lap.
+function buildElapsed() {
   const ds = TRACK.length / POINTS;
-  let time = 0;
-  for (const v of profile) time += ds / v;
-  return time;
+  const elapsed = new Float64Array(POINTS + 1);
+  for (let i = 0; i < POINTS; i++) elapsed[i + 1] = elapsed[i] + ds / profile[i];
+  return elapsed;
+}
+
+const elapsed = buildElapsed();
+
+const idealLapTime = () => elapsed[POINTS];
+
+// The share of a lap's time spent from the line to lap fraction p, at the
+// fastest speeds: what a car's estimated time from the line scales with.
+function lapTimeShare(p) {
+  const x = Math.min(1, Math.max(0, p)) * POINTS;
+  const i = Math.min(POINTS - 1, Math.floor(x));
+  return (elapsed[i] + (elapsed[i + 1] - elapsed[i]) * (x - i)) / elapsed[POINTS];
 }
 
 const inPitLane = (p) => p >= TRACK.pitEntry || p < TRACK.pitExit;
 
-module.exports = { TRACK, speedAt, turnAt, idealLapTime, inPitLane };
+// The lap fraction of pit stall `slot` of `count`, all between the first
+// stall and the end of the pit lane.
+function pitStall(slot, count) {
+  const room = (TRACK.pitExit - 0.005 - TRACK.pitBox) * TRACK.length;
+  return TRACK.pitBox + (slot * Math.min(TRACK.pitStallSpacing, room / count)) / TRACK.length;
+}
+
+module.exports = { TRACK, speedAt, turnAt, idealLapTime, lapTimeShare, inPitLane, pitStall };
