@@ -11,10 +11,12 @@ const { OVERLAYS } = require('./static-files');
 
 // Options: host ('127.0.0.1'), port (8182; 0 for a free one), origins,
 // allowCommands (false), mqtt ({ url, topic, names?, hz?, username?,
-// password?, onEvent? } or undefined), binding (the native module).
+// password?, onEvent? } or undefined), limits (the server's heartbeat,
+// idle time and message rate, { heartbeatMs, idleMs, messagesPerSecond }),
+// binding (the native module).
 // Resolves to { url, overlays, accessToken, commandToken, hub, server,
 // relay, close() }; a token is null when it is not needed.
-async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, binding } = {}) {
+async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, limits, binding } = {}) {
   const accessToken = isLoopbackHost(host) ? null : createToken();
   let commandGate = null;
   let commandToken = null;
@@ -24,7 +26,7 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
     commandGate = createCommandGate({ commands: require('../commands').commands, token: commandToken });
   }
   const hub = createTelemetryHub({ binding });
-  const server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate });
+  const server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate, limits });
   let address;
   try {
     address = await server.listen();

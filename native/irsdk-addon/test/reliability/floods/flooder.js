@@ -5,7 +5,8 @@
 // last report on 'stop' after it has let everything go.
 //
 //   replies      one WebSocket that sends 7-byte messages that are not JSON
-//                as fast as the socket takes them, and never reads
+//                as fast as the socket takes them, and never reads (`reads`:
+//                one that reads every reply)
 //   idle         `clients` WebSockets without an Origin that ask for
 //                almost no frames and send nothing
 //   slowloris    `sockets` HTTP connections that send a header line a
@@ -13,7 +14,8 @@
 //   selections   `clients` WebSockets that each ask for `names` in an order
 //                of their own (`distinct`: each leaves out a name of its
 //                own, so that no two selections are the same set), reading
-//                everything
+//                everything (`origin`: sent as a page would, which any
+//                program can do, to take the pages' slots as well)
 
 const crypto = require('node:crypto');
 const net = require('node:net');
@@ -62,7 +64,8 @@ function rawWebSocket(path) {
   });
 }
 
-async function floodReplies() {
+async function floodReplies({ reads = false }) {
+  if (reads) return floodRepliesReading();
   const socket = await rawWebSocket('/telemetry?vars=SessionTick&hz=1e-9');
   socket.on('error', () => {});
   socket.once('close', () => count(report.closed, 'socket'));
@@ -80,10 +83,25 @@ async function floodReplies() {
   pump();
 }
 
+// The same flood from a client that takes every reply: one whose replies
+// always drain.
+async function floodRepliesReading() {
+  const ws = await openWebSocket('vars=SessionTick&hz=1e-9', { onMessage: () => { report.frames[0] = (report.frames[0] ?? 0) + 1; } });
+  ws.once('close', (code, reason) => { report.reason = String(reason); });
+  const pump = () => {
+    while (ws.readyState === WebSocket.OPEN && ws.bufferedAmount < 1 << 16) {
+      ws.send('garbage');
+      report.written += 7;
+    }
+    if (ws.readyState === WebSocket.OPEN) setImmediate(pump);
+  };
+  pump();
+}
+
 // A ws client that records how its handshake went and how it closed.
-function openWebSocket(query, { onMessage } = {}) {
+function openWebSocket(query, { onMessage, origin } = {}) {
   return new Promise((resolve) => {
-    const ws = new WebSocket(`${url.replace(/^http/, 'ws')}/telemetry?${query}`);
+    const ws = new WebSocket(`${url.replace(/^http/, 'ws')}/telemetry?${query}`, origin ? { headers: { Origin: origin } } : {});
     ws.on('error', () => {});
     ws.once('unexpected-response', (request, response) => {
       count(report.refused, response.statusCode);
@@ -95,7 +113,10 @@ function openWebSocket(query, { onMessage } = {}) {
       track(ws, () => ws.terminate());
       resolve(ws);
     });
-    ws.once('close', (code) => count(report.closed, code));
+    ws.once('close', (code) => {
+      count(report.closed, code);
+      resolve(null);
+    });
     if (onMessage) ws.on('message', onMessage);
   });
 }
@@ -125,12 +146,12 @@ async function floodSlowloris({ sockets: total }) {
   trickle.unref();
 }
 
-async function floodSelections({ clients, names, distinct = false }) {
+async function floodSelections({ clients, names, distinct = false, origin }) {
   await Promise.all(Array.from({ length: clients }, (_, i) => {
     const turned = [...names.slice(i % names.length), ...names.slice(0, i % names.length)];
     const chosen = distinct ? turned.slice(1) : turned;
     report.frames[i] = 0;
-    return openWebSocket(`vars=${chosen.join(',')}`, { onMessage: () => { report.frames[i] += 1; } });
+    return openWebSocket(`vars=${chosen.join(',')}`, { origin, onMessage: () => { report.frames[i] += 1; } });
   }));
 }
 

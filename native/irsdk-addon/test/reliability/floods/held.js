@@ -11,11 +11,17 @@ const assert = require('node:assert/strict');
 const MIN_OVERLAY_HZ = 40;
 const MAX_GROWTH_MIB = 100;
 
-function assertOverlayHeld({ hz, worstGapMs, refused, rssBeforeMiB, rssPeakMiB }) {
-  const figures = `overlay ${hz.toFixed(1)} Hz (worst gap ${worstGapMs.toFixed(0)} ms), server ${rssBeforeMiB.toFixed(0)} -> ${rssPeakMiB.toFixed(0)} MiB`;
-  assert.equal(refused, null, `the overlay could not connect: ${refused}`);
-  assert.ok(hz >= MIN_OVERLAY_HZ, figures);
-  assert.ok(rssPeakMiB - rssBeforeMiB <= MAX_GROWTH_MIB, figures);
+const describe = ({ hz, worstGapMs, rssBeforeMiB, rssPeakMiB }) =>
+  `overlay ${hz.toFixed(1)} Hz (worst gap ${worstGapMs.toFixed(0)} ms), server ${rssBeforeMiB.toFixed(0)} -> ${rssPeakMiB.toFixed(0)} MiB`;
+
+function assertMemoryHeld(result) {
+  assert.ok(result.rssPeakMiB - result.rssBeforeMiB <= MAX_GROWTH_MIB, describe(result));
 }
 
-module.exports = { assertOverlayHeld, MIN_OVERLAY_HZ, MAX_GROWTH_MIB };
+function assertOverlayHeld(result) {
+  assert.equal(result.refused, null, `the overlay could not connect: ${result.refused}`);
+  assert.ok(result.hz >= MIN_OVERLAY_HZ, describe(result));
+  assertMemoryHeld(result);
+}
+
+module.exports = { assertOverlayHeld, assertMemoryHeld, MIN_OVERLAY_HZ, MAX_GROWTH_MIB };

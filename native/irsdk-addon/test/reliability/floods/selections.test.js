@@ -28,11 +28,14 @@ test.describe('greedy selections', () => {
     test(why, { timeout: 60000 }, async (t) => {
       const server = await startServer();
       t.after(() => server.stop());
-      const result = await measureFlood({ server, kind: 'selections', options: { clients: CLIENTS, names, distinct }, seconds: 5 });
+      // As pages, which any program can claim to be, so as to take every slot.
+      const result = await measureFlood({ server, kind: 'selections', options: { clients: CLIENTS, names, distinct, origin: server.origin }, seconds: 5 });
       assertOverlayHeld(result);
       const frames = result.report.frames;
-      assert.equal(frames.length, CLIENTS);
-      assert.ok(frames.every((count) => count > 0), 'every greedy client got frames too');
+      assert.equal(result.report.opened, CLIENTS);
+      // Shed in turns, not starved: each got frames besides its status
+      // and session messages.
+      assert.ok(frames.every((count) => count > 2), `messages per greedy client: ${Math.min(...frames)} to ${Math.max(...frames)}`);
     });
   }
 });
