@@ -43,12 +43,14 @@ const MAX_BACKLOG_BYTES = 1 << 20;
 // The share of a frame's interval that sending it to all clients may take,
 // so that the poll and the next frame stay on time.
 const FRAME_SHARE = 0.25;
-// HTTP: a request must come whole within a few seconds; at most 256
-// connections wait for one (the longest waiting is dropped for a new one),
+// HTTP: a request must come whole within a few seconds, and a connection
+// that sends nothing goes after as long; at most 256 connections wait for
+// a request (the longest waiting is dropped for a new one),
 // and no more connections than those and every client slot, with room for
 // refusals on their way out, hold descriptors at once: well under the
 // 1,024 a process may have open on many systems.
 const HTTP_LIMITS = { headersTimeout: 5000, requestTimeout: 10000, connectionsCheckingInterval: 1000 };
+const HTTP_IDLE_MS = 5000;
 const MAX_WAITING_CONNECTIONS = 256;
 const MAX_CONNECTIONS = 640;
 // A client that answers no ping within the heartbeat goes; one sent
@@ -105,6 +107,9 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
   const wss = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES, perMessageDeflate: false, clientTracking: false, closeTimeout: CLOSE_TIMEOUT_MS });
   const httpServer = http.createServer(HTTP_LIMITS, handleRequest);
   httpServer.maxConnections = MAX_CONNECTIONS;
+  // The header timeout counts from a request's first byte; this is for
+  // connections that never send one (a WebSocket turns it off for itself).
+  httpServer.timeout = HTTP_IDLE_MS;
   capWaitingConnections(httpServer, { max: MAX_WAITING_CONNECTIONS });
   const heartbeat = startHeartbeat({ clients, intervalMs: heartbeatMs, idleMs });
   let access = null;

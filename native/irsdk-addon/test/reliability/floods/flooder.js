@@ -10,7 +10,8 @@
 //   idle         `clients` WebSockets without an Origin that ask for
 //                almost no frames and send nothing
 //   slowloris    `sockets` HTTP connections that send a header line a
-//                second and never end their request
+//                second and never end their request (`silent`: that send
+//                nothing at all)
 //   selections   `clients` WebSockets that each ask for `names` in an order
 //                of their own (`distinct`: each leaves out a name of its
 //                own, so that no two selections are the same set), reading
@@ -125,14 +126,14 @@ async function floodIdle({ clients }) {
   await Promise.all(Array.from({ length: clients }, () => openWebSocket('vars=SessionTick&hz=1e-9')));
 }
 
-async function floodSlowloris({ sockets: total }) {
+async function floodSlowloris({ sockets: total, silent = false }) {
   await Promise.all(Array.from({ length: total }, () => new Promise((resolve) => {
     const socket = net.connect(Number(port), hostname);
     track(socket, () => socket.destroy());
     socket.on('error', () => {});
     socket.once('connect', () => {
       report.opened += 1;
-      socket.write(`GET / HTTP/1.1\r\nHost: ${hostname}:${port}\r\n`);
+      if (!silent) socket.write(`GET / HTTP/1.1\r\nHost: ${hostname}:${port}\r\n`);
       resolve();
     });
     socket.once('close', () => {
@@ -140,6 +141,7 @@ async function floodSlowloris({ sockets: total }) {
       resolve();
     });
   })));
+  if (silent) return;
   const trickle = setInterval(() => {
     for (const socket of open.keys()) socket.write('X-Waiting: 1\r\n');
   }, 1000);
