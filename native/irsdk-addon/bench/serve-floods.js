@@ -40,10 +40,11 @@ async function overlayLoads(server, until) {
 const FLOODS = [
   { name: 'none', why: 'the overlay alone', kind: 'idle', options: { clients: 0 } },
   { name: 'replies', why: 'one client: 7-byte messages that are not JSON, never reading', kind: 'replies' },
+  { name: 'reading', why: 'the same, from a client that reads every reply', kind: 'replies', options: { reads: true } },
   { name: 'idle', why: '256 clients without an Origin, hz=1e-9; the overlay connects after them', kind: 'idle', options: { clients: 256 }, overlayAfterFlood: true },
   { name: 'slowloris', why: '1,100 unfinished HTTP requests, server at ulimit -n 1024; overlay loads every 0.5 s', kind: 'slowloris', options: { sockets: 1100 }, fileLimit: 1024, loads: true },
-  { name: 'orders', why: '255 clients, all 292 variables, each in an order of its own', kind: 'selections', options: { clients: 255, names } },
-  { name: 'sets', why: '255 clients, 291 variables each, no two the same set', kind: 'selections', options: { clients: 255, names, distinct: true } },
+  { name: 'orders', why: '255 clients with the page Origin, all 292 variables, each in an order of its own', kind: 'selections', options: { clients: 255, names, asPage: true } },
+  { name: 'sets', why: '255 clients with the page Origin, 291 variables each, no two the same set', kind: 'selections', options: { clients: 255, names, distinct: true, asPage: true } },
 ];
 
 async function main() {

@@ -15,8 +15,9 @@
 //   selections   `clients` WebSockets that each ask for `names` in an order
 //                of their own (`distinct`: each leaves out a name of its
 //                own, so that no two selections are the same set), reading
-//                everything (`origin`: sent as a page would, which any
-//                program can do, to take the pages' slots as well)
+//                everything (`asPage`: with the server's own Origin, as its
+//                pages send it and as any program can, so as to take the
+//                pages' slots as well)
 
 const crypto = require('node:crypto');
 const net = require('node:net');
@@ -148,7 +149,8 @@ async function floodSlowloris({ sockets: total, silent = false }) {
   trickle.unref();
 }
 
-async function floodSelections({ clients, names, distinct = false, origin }) {
+async function floodSelections({ clients, names, distinct = false, asPage = false }) {
+  const origin = asPage ? new URL(url).origin : undefined;
   await Promise.all(Array.from({ length: clients }, (_, i) => {
     const turned = [...names.slice(i % names.length), ...names.slice(0, i % names.length)];
     const chosen = distinct ? turned.slice(1) : turned;

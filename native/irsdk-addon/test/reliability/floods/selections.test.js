@@ -28,8 +28,7 @@ test.describe('greedy selections', () => {
     test(why, { timeout: 60000 }, async (t) => {
       const server = await startServer();
       t.after(() => server.stop());
-      // As pages, which any program can claim to be, so as to take every slot.
-      const result = await measureFlood({ server, kind: 'selections', options: { clients: CLIENTS, names, distinct, origin: server.origin }, seconds: 5 });
+      const result = await measureFlood({ server, kind: 'selections', options: { clients: CLIENTS, names, distinct, asPage: true }, seconds: 5 });
       assertOverlayHeld(result);
       const frames = result.report.frames;
       assert.equal(result.report.opened, CLIENTS);
