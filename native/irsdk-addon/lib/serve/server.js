@@ -45,10 +45,10 @@ const MAX_BACKLOG_BYTES = 1 << 20;
 const FRAME_SHARE = 0.25;
 // HTTP: a request must come whole within a few seconds, and a connection
 // that sends nothing goes after as long; at most 256 connections wait for
-// a request (the longest waiting is dropped for a new one),
-// and no more connections than those and every client slot, with room for
-// refusals on their way out, hold descriptors at once: well under the
-// 1,024 a process may have open on many systems.
+// a request (the longest waiting is dropped for a new one); and no more
+// connections than those and every client slot, with room for refusals
+// on their way out, hold descriptors at once: well under the 1,024 a
+// process may have open on many systems.
 const HTTP_LIMITS = { headersTimeout: 5000, requestTimeout: 10000, connectionsCheckingInterval: 1000 };
 const HTTP_IDLE_MS = 5000;
 const MAX_WAITING_CONNECTIONS = 256;
@@ -113,6 +113,7 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
   capWaitingConnections(httpServer, { max: MAX_WAITING_CONNECTIONS });
   const heartbeat = startHeartbeat({ clients, intervalMs: heartbeatMs, idleMs });
   let access = null;
+  let sessionText = { session: null, json: '' };
 
   function handleRequest(request, response) {
     const headers = { 'X-Content-Type-Options': 'nosniff', 'Referrer-Policy': 'no-referrer', 'Cache-Control': 'no-cache' };
@@ -245,7 +246,6 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
   }
 
   // The parsed session is sent to every client; it is made into text once.
-  let sessionText = { session: null, json: '' };
   function sessionJson() {
     if (sessionText.session !== hub.session) sessionText = { session: hub.session, json: JSON.stringify(hub.session) };
     return sessionText.json;
