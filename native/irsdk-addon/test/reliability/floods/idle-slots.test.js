@@ -16,14 +16,21 @@ const LIMITS = { heartbeatMs: 250, idleMs: 1500 };
 // As many programs as the server has slots in all.
 const PROGRAMS = 256;
 
-test('idle programs in every slot: the overlay still connects, and the idle are let go', { timeout: 60000 }, async (t) => {
-  const sim = startSim();
+let sim;
+test.before(() => {
+  sim = startSim();
+});
+test.after(() => sim.stop());
+
+async function startShortServer(t) {
   const server = await startServer({ options: { limits: LIMITS } });
-  t.after(async () => {
-    await server.stop();
-    await sim.stop();
-  });
-  const result = await measureFlood({ server, kind: 'idle', options: { clients: PROGRAMS }, seconds: 3, overlayAfterFlood: true, keep: true });
+  t.after(() => server.stop());
+  return server;
+}
+
+test('idle programs in every slot: the overlay still connects, and the idle are let go', { timeout: 60000 }, async (t) => {
+  const server = await startShortServer(t);
+  const result = await measureFlood({ server, kind: 'idle', options: { clients: PROGRAMS }, seconds: 4, overlayAfterFlood: true, keep: true });
   try {
     assertOverlayHeld(result);
     const { opened, refused, closed, open } = result.report;
@@ -42,12 +49,7 @@ test('idle programs in every slot: the overlay still connects, and the idle are 
 });
 
 test('a client that takes frames but answers no ping is let go within a few heartbeats', { timeout: 60000 }, async (t) => {
-  const sim = startSim();
-  const server = await startServer({ options: { limits: LIMITS } });
-  t.after(async () => {
-    await server.stop();
-    await sim.stop();
-  });
+  const server = await startShortServer(t);
   const silent = new WebSocket(`${server.wsUrl}/telemetry?vars=SessionTick`, { autoPong: false });
   const answering = new WebSocket(`${server.wsUrl}/telemetry?vars=SessionTick`);
   t.after(() => {
