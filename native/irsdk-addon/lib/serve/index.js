@@ -37,7 +37,9 @@ function addressOf({ name, host }, port, query) {
 
 // Options: host ('127.0.0.1'), port (8182; 0 for a free one), origins,
 // allowCommands (false), mqtt ({ url, topic, names?, hz?, username?,
-// password?, onEvent? } or undefined), binding (the native module).
+// password?, onEvent? } or undefined), limits (the server's heartbeat,
+// idle time and message rate, { heartbeatMs, idleMs, messagesPerSecond }),
+// binding (the native module).
 // Resolves to { url, overlays, telemetryUrl, addresses, accessToken,
 // commandToken, hub, server, relay, close() }: addresses holds one
 // { name, url, overlays, telemetryUrl } for each address a browser can
@@ -46,7 +48,7 @@ function addressOf({ name, host }, port, query) {
 // are the first one's; a token is null when it is not needed. Options no
 // server or relay can work with reject before anything starts; a failure
 // while starting closes what had started.
-async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, binding } = {}) {
+async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, limits, binding } = {}) {
   const relays = mqtt === undefined ? null : require('./mqtt-relay');
   relays?.checkRelayOptions(mqtt);
   const accessToken = isLoopbackHost(host) ? null : createToken();
@@ -67,7 +69,7 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   let bound;
   try {
     hub = createTelemetryHub({ binding });
-    server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate });
+    server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate, limits });
     try {
       ({ port: bound } = await server.listen());
     } catch (error) {

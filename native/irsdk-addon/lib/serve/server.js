@@ -4,53 +4,65 @@
 // keeps only its selection, its rate and its count of skipped frames; a
 // client whose socket has not taken the last message misses frames until
 // it has, so it always gets the newest one and never a queue.
+//
+// Any program on the machine can connect, so what one client can cost is
+// bounded: what is queued for it, the slots it can hold, the work of a
+// frame, and the HTTP connections it can keep waiting.
 
 const http = require('node:http');
 const { WebSocketServer } = require('ws');
 
 const { createAccess, isLoopbackHost, normalizeOrigin } = require('./access');
 const { createFrameRate } = require('./frame-rate');
+const { createMessageRate } = require('./message-rate');
 const { createValuesEncoder } = require('./frame-json');
+const { readSelection, selectionKey } = require('./selection');
+const { startHeartbeat } = require('./heartbeat');
+const { capWaitingConnections } = require('./waiting-connections');
 const { lookup, PAGE_POLICY } = require('./static-files');
 const messages = require('./messages');
 
 const DEFAULT_PORT = 8182;
-// Client messages are short commands; anything longer is not one of ours.
+// Client messages are short commands; anything longer is not one of ours,
+// and so is a client that sends more of them a second than the limits'
+// messagesPerSecond (in bursts of as many).
 const MAX_MESSAGE_BYTES = 4096;
-const MAX_NAMES = 1024;
+const RATE_CLOSE = 1008;
+// A client we close (idle, or over the message rate) has this long to
+// answer the close before its connection is dropped.
+const CLOSE_TIMEOUT_MS = 2000;
 // Enough for every overlay and tool of a streamer or a team many times over.
 const MAX_CLIENTS = 256;
-// Frames wait for a client's socket to drain, so only status messages can
-// add to this; a client this far behind is not reading at all.
+// Of those, the last ones are only for pages (clients that send an allowed
+// Origin), so that programs, which send none, cannot take them all.
+const PAGE_SLOTS = 32;
+// Frames and sessions wait for a client's socket to drain, and a client's
+// messages are not read while its replies wait; a client with this much
+// queued beyond one session message is not reading at all.
 const MAX_BACKLOG_BYTES = 1 << 20;
-const NAME_PATTERN = /^[A-Za-z0-9_]{1,64}$/;
+// The share of a frame's interval that sending it to all clients may take,
+// so that the poll and the next frame stay on time.
+const FRAME_SHARE = 0.25;
+// HTTP: a request must come whole within a few seconds, and a connection
+// that sends nothing goes after as long; at most 256 connections wait for
+// a request (the longest waiting is dropped for a new one); and no more
+// connections than those and every client slot, with room for refusals
+// on their way out, hold descriptors at once: well under the 1,024 a
+// process may have open on many systems.
+const HTTP_LIMITS = { headersTimeout: 5000, requestTimeout: 10000, connectionsCheckingInterval: 1000 };
+const HTTP_IDLE_MS = 5000;
+const MAX_WAITING_CONNECTIONS = 256;
+const MAX_CONNECTIONS = 640;
+// A client that answers no ping within the heartbeat goes; one sent
+// nothing and sending nothing for the idle time, while frames come, is
+// closed.
+const DEFAULT_LIMITS = { heartbeatMs: 10000, idleMs: 60000, messagesPerSecond: 100 };
 
 class Refusal extends Error {
   constructor(status, message) {
     super(message);
     this.status = status;
   }
-}
-
-// The selection and rate a client asks for in its URL:
-// /telemetry?vars=Speed,RPM&hz=30 (no vars: every variable; no hz: every
-// frame). Throws a Refusal for a query we cannot serve.
-function readSelection(params) {
-  let names = null;
-  const vars = params.get('vars');
-  if (vars !== null) {
-    names = [...new Set(vars.split(',').map((name) => name.trim()).filter((name) => name !== ''))];
-    if (names.length === 0 || names.length > MAX_NAMES || !names.every((name) => NAME_PATTERN.test(name))) {
-      throw new Refusal(400, 'vars must be a comma-separated list of variable names');
-    }
-  }
-  let hz = null;
-  const rate = params.get('hz');
-  if (rate !== null) {
-    hz = Number(rate);
-    if (rate.trim() === '' || !Number.isFinite(hz) || hz <= 0) throw new Refusal(400, 'hz must be a number above 0');
-  }
-  return { names, hz };
 }
 
 function bearerToken(header) {
@@ -77,18 +89,31 @@ function refuseUpgrade(socket, { status, message }) {
 // Options: hub (createTelemetryHub), host ('127.0.0.1'), port (8182; 0 for
 // a free one), accessToken (needed by every connection; required beyond
 // loopback), origins (extra origins whose pages may connect), commandGate
-// (from createCommandGate, or null: no commands over the network).
-function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, accessToken = null, origins = [], commandGate = null }) {
+// (from createCommandGate, or null: no commands over the network), limits
+// ({ heartbeatMs, idleMs, messagesPerSecond }, DEFAULT_LIMITS for what is
+// left out).
+function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, accessToken = null, origins = [], commandGate = null, limits = {} }) {
   if (!isLoopbackHost(host) && accessToken === null) {
     throw new Error('listening beyond this machine needs an access token');
   }
+  const { heartbeatMs, idleMs, messagesPerSecond } = { ...DEFAULT_LIMITS, ...limits };
+  const messageRate = { perSecond: messagesPerSecond, burst: messagesPerSecond };
   const extraOrigins = origins.map(normalizeOrigin);
   const clients = new Set();
-  // One encoder per distinct selection, shared by the clients that have it.
+  let programs = 0;
+  // One encoder per distinct selection, shared by the clients that have it;
+  // `bytes` is the length of its last encoding, the measure of its cost.
   const encoders = new Map();
-  const wss = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES, perMessageDeflate: false, clientTracking: false });
-  const httpServer = http.createServer(handleRequest);
+  const wss = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES, perMessageDeflate: false, clientTracking: false, closeTimeout: CLOSE_TIMEOUT_MS });
+  const httpServer = http.createServer(HTTP_LIMITS, handleRequest);
+  httpServer.maxConnections = MAX_CONNECTIONS;
+  // The header timeout counts from a request's first byte; this is for
+  // connections that never send one (a WebSocket turns it off for itself).
+  httpServer.timeout = HTTP_IDLE_MS;
+  capWaitingConnections(httpServer, { max: MAX_WAITING_CONNECTIONS });
+  const heartbeat = startHeartbeat({ clients, intervalMs: heartbeatMs, idleMs });
   let access = null;
+  let sessionText = { session: null, json: '' };
 
   function handleRequest(request, response) {
     const headers = { 'X-Content-Type-Options': 'nosniff', 'Referrer-Policy': 'no-referrer', 'Cache-Control': 'no-cache' };
@@ -128,8 +153,14 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     if (!access.originAllowed(request.headers.origin)) throw new Refusal(403, 'pages of this origin may not connect');
     const token = url.searchParams.get('token') ?? bearerToken(request.headers.authorization);
     if (!access.tokenAllowed(token)) throw new Refusal(401, 'a valid token is needed');
+    const page = request.headers.origin !== undefined;
     if (clients.size >= MAX_CLIENTS) throw new Refusal(503, 'too many clients');
-    return readSelection(url.searchParams);
+    if (!page && programs >= MAX_CLIENTS - PAGE_SLOTS) {
+      throw new Refusal(503, `too many clients without an Origin; the last ${PAGE_SLOTS} places are kept for pages`);
+    }
+    const selection = readSelection(url.searchParams);
+    if (selection.error) throw new Refusal(400, selection.error);
+    return { ...selection, page };
   }
 
   function handleUpgrade(request, socket, head) {
@@ -145,86 +176,146 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     wss.handleUpgrade(request, socket, head, (ws) => addClient(ws, selection));
   }
 
-  function addClient(ws, { names, hz }) {
-    const key = names === null ? '*' : names.join(',');
-    if (!encoders.has(key)) encoders.set(key, { encode: createValuesEncoder(names), users: 0 });
-    encoders.get(key).users += 1;
-    const client = { ws, names, key, rate: createFrameRate(hz), sent: 0, skipped: 0, missed: 0, sessionDue: false };
+  function addClient(ws, { names, hz, page }) {
+    const key = selectionKey(names);
+    if (!encoders.has(key)) encoders.set(key, { encode: createValuesEncoder(names), users: 0, bytes: 0 });
+    const encoder = encoders.get(key);
+    encoder.users += 1;
+    const client = { ws, names, key, encoder, page, rate: createFrameRate(hz), sent: 0, sentTick: -Infinity, skipped: 0, missed: 0, sessionDue: false, replies: 0, messages: createMessageRate(messageRate) };
     clients.add(client);
+    if (!page) programs += 1;
+    heartbeat.watch(client);
     ws.on('error', () => {}); // an oversized message or a broken socket: 'close' follows
     ws.on('close', () => {
       clients.delete(client);
-      const encoder = encoders.get(key);
+      if (!page) programs -= 1;
       if (--encoder.users === 0) encoders.delete(key);
     });
     ws.on('message', (data, isBinary) => handleMessage(client, data, isBinary));
-    ws.send(messages.statusMessage(hub.status.connected));
-    if (hub.session) ws.send(sessionJson());
+    send(client, messages.statusMessage(hub.status.connected));
+    if (hub.session) send(client, sessionJson());
   }
 
   async function handleMessage(client, data, isBinary) {
+    const { ws } = client;
+    // Messages already read when the client was closed come still.
+    if (ws.readyState !== ws.OPEN) return;
+    const now = performance.now();
+    if (!client.messages.take(now)) {
+      // Said once, in the close frame; nothing more is read from it.
+      ws.close(RATE_CLOSE, `more than ${messagesPerSecond} messages a second`);
+      ws.pause();
+      return;
+    }
+    client.activeAt = now;
     const parsed = messages.parseClientMessage(data, isBinary);
-    let reply;
-    if (parsed.error) reply = messages.errorMessage(parsed.error, parsed.id);
-    else if (commandGate === null) reply = messages.errorMessage('commands are off; the server was started without --allow-commands', parsed.message.id);
-    else reply = await commandGate.run(parsed.message);
-    if (client.ws.readyState === client.ws.OPEN) client.ws.send(reply);
+    let text;
+    if (parsed.error) text = messages.errorMessage(parsed.error, parsed.id);
+    else if (commandGate === null) text = messages.errorMessage('commands are off; the server was started without --allow-commands', parsed.message.id);
+    else text = await commandGate.run(parsed.message);
+    reply(client, text);
+  }
+
+  // Every message to a client goes through here, so that nothing is queued
+  // for a client that is over the backlog limit: it is let go instead.
+  function send(client, text, done) {
+    const { ws } = client;
+    if (ws.readyState !== ws.OPEN || overBacklog(client)) return false;
+    ws.send(text, done);
+    return true;
+  }
+
+  // One session message may be large; the limit is what is queued beyond it.
+  function overBacklog(client) {
+    if (client.ws.bufferedAmount <= MAX_BACKLOG_BYTES + sessionText.json.length) return false;
+    client.ws.terminate();
+    return true;
+  }
+
+  // A client whose replies do not drain is not read from until they have:
+  // what it goes on sending waits in its own socket, not in our memory.
+  function reply(client, text) {
+    const { ws } = client;
+    const drained = () => {
+      client.replies -= 1;
+      if (client.replies === 0 && ws.readyState === ws.OPEN) ws.resume();
+    };
+    if (!send(client, text, drained)) return;
+    client.replies += 1;
+    if (ws.bufferedAmount > 0) ws.pause();
   }
 
   // The parsed session is sent to every client; it is made into text once.
-  let sessionText = { session: null, json: '' };
   function sessionJson() {
     if (sessionText.session !== hub.session) sessionText = { session: hub.session, json: JSON.stringify(hub.session) };
     return sessionText.json;
   }
 
-  // A client that has stopped reading altogether is let go before even
-  // the few status messages pile up.
-  function backedUp(client) {
-    const { ws } = client;
-    if (ws.bufferedAmount > MAX_BACKLOG_BYTES) ws.terminate();
-    return ws.bufferedAmount > 0;
-  }
+  const backedUp = (client) => client.ws.bufferedAmount > 0;
 
   function sendStatus(connected) {
+    heartbeat.live(connected);
     const text = messages.statusMessage(connected);
-    for (const client of clients) if (client.ws.readyState === client.ws.OPEN && !backedUp(client)) client.ws.send(text);
+    for (const client of clients) if (!backedUp(client)) send(client, text);
   }
 
   // A session text can be large: a backed-up client gets the newest one
   // once it has caught up, not every one on the way.
   function sendSession(client) {
     client.sessionDue = backedUp(client);
-    if (!client.sessionDue) client.ws.send(sessionJson());
+    if (!client.sessionDue) send(client, sessionJson());
   }
 
+  function missFrame(client) {
+    client.skipped += 1;
+    client.missed += 1;
+  }
+
+  // Clients in the order a frame serves them: by the size of their frames
+  // in powers of two, smallest first, so that when the frame's time runs
+  // out the greediest are the ones that miss it; within a size, the one
+  // that has waited longest first, so that those of one size take turns.
+  const byCost = (a, b) => Math.clz32(b.encoder.bytes) - Math.clz32(a.encoder.bytes) || a.sentTick - b.sentTick;
+
   function sendFrame({ tick, tickRate }) {
-    const encoded = new Map();
+    const startedAt = performance.now();
+    const budgetMs = (FRAME_SHARE * 1000) / tickRate;
+    const due = [];
     for (const client of clients) {
       const { ws, rate } = client;
-      if (ws.readyState !== ws.OPEN) continue;
+      // The backlog first: a client that is not reading goes whether or
+      // not its rate wants this frame.
+      if (ws.readyState !== ws.OPEN || overBacklog(client)) continue;
       if (client.sessionDue && hub.session) sendSession(client);
       if (!rate.due(tick)) continue;
-      if (backedUp(client)) {
-        client.skipped += 1;
-        client.missed += 1;
+      if (backedUp(client)) missFrame(client);
+      else due.push(client);
+    }
+    due.sort(byCost);
+    const encoded = new Map();
+    for (const client of due) {
+      if (performance.now() - startedAt > budgetMs) {
+        missFrame(client);
         continue;
       }
       let values = encoded.get(client.key);
       if (values === undefined) {
-        values = encoders.get(client.key).encode(hub.reader);
+        values = client.encoder.encode(hub.reader);
+        client.encoder.bytes = values.length;
         encoded.set(client.key, values);
       }
-      ws.send(messages.frameMessage(tick, values, client.missed));
-      rate.sent(tick, tickRate);
+      send(client, messages.frameMessage(tick, values, client.missed));
+      client.rate.sent(tick, tickRate);
       client.sent += 1;
+      client.sentTick = tick;
       client.missed = 0;
+      client.activeAt = startedAt;
     }
   }
 
   const onStatus = ({ connected }) => sendStatus(connected);
   const onSession = () => {
-    for (const client of clients) if (client.ws.readyState === client.ws.OPEN) sendSession(client);
+    for (const client of clients) sendSession(client);
   };
   hub.on('status', onStatus);
   hub.on('session', onSession);
@@ -246,16 +337,20 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
       });
     },
     // Per client: { names, hz, sent, skipped } (skipped: frames missed to
-    // back-pressure).
+    // back-pressure or to the frame's time running out).
     clients: () => [...clients].map(({ names, rate, sent, skipped }) => ({ names, hz: rate.hz, sent, skipped })),
     close() {
       hub.off('status', onStatus);
       hub.off('session', onSession);
       hub.off('frame', sendFrame);
+      heartbeat.stop();
       for (const { ws } of clients) ws.terminate();
-      return new Promise((resolve) => httpServer.close(() => resolve()));
+      const closed = new Promise((resolve) => httpServer.close(() => resolve()));
+      // Requests that never end would hold the close until they time out.
+      httpServer.closeAllConnections();
+      return closed;
     },
   };
 }
 
-module.exports = { createOverlayServer, readSelection, DEFAULT_PORT, MAX_MESSAGE_BYTES };
+module.exports = { createOverlayServer, DEFAULT_PORT, DEFAULT_LIMITS, MAX_MESSAGE_BYTES, MAX_CLIENTS, PAGE_SLOTS, MAX_BACKLOG_BYTES };

@@ -23,10 +23,13 @@ test.describe('clients of one server', () => {
   });
 
   test('each client gets its own variables at its own rate, all read from the same ticks', async () => {
+    // A selection is a set: the values come in the order of their names,
+    // whatever the order asked for.
     const cases = [
-      { query: 'vars=SessionTick,SessionTime,RPM', vars: ['SessionTick', 'SessionTime', 'RPM'], minStep: 1, typicalStep: 1 },
-      { query: 'vars=SessionTime,Gear,Throttle&hz=10', vars: ['SessionTime', 'Gear', 'Throttle'], minStep: 6, typicalStep: 6 },
-      { query: 'vars=SessionTime,CarIdxLapDistPct&hz=30', vars: ['SessionTime', 'CarIdxLapDistPct'], minStep: 2, typicalStep: 2 },
+      { query: 'vars=SessionTick,SessionTime,RPM', vars: ['RPM', 'SessionTick', 'SessionTime'], minStep: 1, typicalStep: 1 },
+      { query: 'vars=SessionTime,RPM,SessionTick', vars: ['RPM', 'SessionTick', 'SessionTime'], minStep: 1, typicalStep: 1 },
+      { query: 'vars=SessionTime,Gear,Throttle&hz=10', vars: ['Gear', 'SessionTime', 'Throttle'], minStep: 6, typicalStep: 6 },
+      { query: 'vars=SessionTime,CarIdxLapDistPct&hz=30', vars: ['CarIdxLapDistPct', 'SessionTime'], minStep: 2, typicalStep: 2 },
       { query: 'hz=5', vars: null, minStep: 12, typicalStep: 12 },
       // Above the simulator's rate is every frame.
       { query: 'vars=SessionTime,Unknown_Name,Speed&hz=500', vars: ['SessionTime', 'Speed'], minStep: 1, typicalStep: 1 },
