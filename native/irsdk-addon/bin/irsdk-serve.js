@@ -77,12 +77,10 @@ function options(argv) {
   let vars;
   if (values.vars !== undefined) {
     // The names a WebSocket client may ask for, by the server's own rule.
-    const { readSelection } = require('../lib/serve/server');
-    try {
-      vars = readSelection(new URLSearchParams({ vars: values.vars })).names;
-    } catch (error) {
-      throw new UsageError(`--vars: ${error.message}, such as Speed,RPM`);
-    }
+    const { readSelection } = require('../lib/serve/selection');
+    const selection = readSelection(new URLSearchParams({ vars: values.vars }));
+    if (selection.error !== undefined) throw new UsageError(`--vars: ${selection.error}, such as Speed,RPM`);
+    vars = selection.names;
   }
   return {
     port: numberFlag(values, 'port', { fallback: 8182, min: 0, max: 65535, integer: true }),

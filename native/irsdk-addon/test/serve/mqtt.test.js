@@ -23,7 +23,8 @@ test('frames at the chosen rate with the right values, the retained session and 
     const frames = viewer.received.filter((m) => m.topic === `${TOPIC}/telemetry`).map((m) => m.message);
     for (const frame of frames) {
       assert.equal(frame.type, 'frame');
-      assert.deepEqual(Object.keys(frame.values), ['SessionTick', 'Speed', 'CarIdxLapDistPct']);
+      // A selection is a set: the values come sorted by name.
+      assert.deepEqual(Object.keys(frame.values), ['CarIdxLapDistPct', 'SessionTick', 'Speed']);
     }
     assert.equal(median(tickSteps(frames)), 3, 'every third frame of 60 for 20 Hz');
     // The same tick carries the same values over both ways out.
