@@ -73,6 +73,7 @@ package=$stage/package
 (cd "$package" && npm install --omit=dev --ignore-scripts --no-audit --no-fund --silent)
 mkdir -p "$package/test"
 cp -r "$root/test/js" "$package/test/js"
+cp "$root/test/own-names.js" "$package/test/"
 mkdir -p "$package/test/windows"
 cp -r "$root/test/windows/host" "$package/test/windows/host"
 cp "$root/build-win32/broadcast_receiver.exe" "$package/test/windows/host/"
