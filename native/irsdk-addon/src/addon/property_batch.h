@@ -33,8 +33,11 @@ class PropertyBatch {
   // Only while not full. `name` is zero-terminated and lives as long as the
   // batch.
   void add(const char* name, napi_value value) {
-    entries_[count_++] = {name,  nullptr, nullptr, nullptr, nullptr,
-                          value, napi_default_jsproperty, nullptr};
+    napi_property_descriptor& entry = entries_[count_++];
+    entry = {};
+    entry.utf8name = name;
+    entry.value = value;
+    entry.attributes = napi_default_jsproperty;
   }
 
  private:

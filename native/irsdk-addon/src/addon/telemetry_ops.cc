@@ -59,8 +59,8 @@ bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
     // scope per run, a call of millions of names would grow the runtime's
     // handle space by as many, which it keeps (31 MiB for 4,000,000).
     Napi::HandleScope scope(env);
-    uint32_t end = length - first > kNamesPerScope ? first + kNamesPerScope
-                                                   : length;
+    uint32_t end =
+        length - first > kNamesPerScope ? first + kNamesPerScope : length;
     for (uint32_t i = first; i < end; ++i) {
       Napi::Value name = array.Get(i);
       if (name.IsEmpty() || !name.IsString()) {
@@ -72,8 +72,7 @@ bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
       if (names.count >= kNamesOnStack) names.more.emplace_back();
       RequestedName& entry = names[names.count++];
       std::memset(entry.bytes, 0, kNameWidth);  // padded: compared by words
-      if (napi_get_value_string_utf8(env, name, entry.bytes,
-                                     sizeof entry.bytes,
+      if (napi_get_value_string_utf8(env, name, entry.bytes, sizeof entry.bytes,
                                      &entry.length) != napi_ok) {
         Napi::Error::New(env).ThrowAsJavaScriptException();
         return false;
@@ -279,8 +278,8 @@ void resolveNames(FrameLayout& layout, const NameList& names) {
 
 // A call with more names than a dashboard asks for gives back, once it is
 // done, the entries it grew: they would stay for as long as the module is
-// attached (4,000,000 names kept some 280 MiB). Up to this many are kept, so that
-// the next call with the same names allocates nothing.
+// attached (4,000,000 names kept some 280 MiB). Up to this many are kept, so
+// that the next call with the same names allocates nothing.
 constexpr size_t kNamesKept = 4096;
 
 struct LargeNamesGivenBack {

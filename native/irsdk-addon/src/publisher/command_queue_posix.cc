@@ -36,8 +36,8 @@ bool foreignQueue(const char* name, Failure& failure) {
   mqd_t queue = mq_open(name, O_WRONLY | O_NONBLOCK);
   if (queue == kNoQueue && errno == EACCES)
     queue = mq_open(name, O_RDONLY | O_NONBLOCK);
-  std::string prefix = std::string("the command queue ") + name +
-                       " belongs to another user";
+  std::string prefix =
+      std::string("the command queue ") + name + " belongs to another user";
   if (queue == kNoQueue) {
     if (errno != EACCES) return false;
     failure = {kForeign, prefix + ", who keeps it closed to this one"};
@@ -73,11 +73,12 @@ bool createCommandQueue(bool replace, void*& handle, Failure& failure) {
     }
   }
   if (queue == kNoQueue) {
-    failure = error == EEXIST
-                  ? Failure{kExists, std::string("a command queue already "
-                                                 "exists (") +
-                                         names->queue + ")"}
-                  : Failure{kFailed, std::string("mq_open: ") + strerror(error)};
+    failure =
+        error == EEXIST
+            ? Failure{kExists, std::string("a command queue already "
+                                           "exists (") +
+                                   names->queue + ")"}
+            : Failure{kFailed, std::string("mq_open: ") + strerror(error)};
     return false;
   }
   handle = reinterpret_cast<void*>(static_cast<intptr_t>(queue));

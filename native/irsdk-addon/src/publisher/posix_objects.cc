@@ -7,10 +7,10 @@ namespace irsdk::publisher {
 const platform::PosixNames* usableNames(Failure& failure) {
   const platform::PosixNames& names = platform::posixNames();
   if (!names.refused) return &names;
-  failure = {kFailed,
-             std::string(platform::kNameSuffixVariable) + " must be 1 to " +
-                 std::to_string(platform::kMaxNameSuffixLength) +
-                 " letters, digits, '-' or '_' (and not \"owner\")"};
+  failure = {kFailed, std::string(platform::kNameSuffixVariable) +
+                          " must be 1 to " +
+                          std::to_string(platform::kMaxNameSuffixLength) +
+                          " letters, digits, '-' or '_' (and not \"owner\")"};
   return nullptr;
 }
 

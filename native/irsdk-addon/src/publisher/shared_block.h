@@ -9,9 +9,9 @@ namespace irsdk::publisher {
 
 // Why a call failed, as the `code` of the error JavaScript sees; the same
 // codes on every platform.
-constexpr const char kInUse[] = "ERR_BLOCK_IN_USE";     // a live owner has it
-constexpr const char kExists[] = "ERR_BLOCK_EXISTS";    // owner unknown
-constexpr const char kNoSpace[] = "ERR_NO_SPACE";       // too little memory
+constexpr const char kInUse[] = "ERR_BLOCK_IN_USE";   // a live owner has it
+constexpr const char kExists[] = "ERR_BLOCK_EXISTS";  // owner unknown
+constexpr const char kNoSpace[] = "ERR_NO_SPACE";     // too little memory
 // Another user's object is at a name (POSIX): only that user can remove it.
 constexpr const char kForeign[] = "ERR_FOREIGN_OWNER";
 constexpr const char kFailed[] = "ERR_PUBLISH_FAILED";  // any other failure

@@ -106,12 +106,10 @@ Failure unknownOwner(const char* what, const char* name) {
 
 // A new object at the free name, allocated in full and mapped.
 bool createObject(size_t size, SharedBlock& block, Failure& failure) {
-  int descriptor =
-      openNamed(names().mapping, O_RDWR | O_CREAT | O_EXCL, 0600);
+  int descriptor = openNamed(names().mapping, O_RDWR | O_CREAT | O_EXCL, 0600);
   if (descriptor < 0) {
-    failure = errno == EEXIST
-                  ? unknownOwner("telemetry block", names().mapping)
-                  : systemFailure("shm_open");
+    failure = errno == EEXIST ? unknownOwner("telemetry block", names().mapping)
+                              : systemFailure("shm_open");
     return false;
   }
   if (roomFor(size, failure) && allocate(descriptor, size, failure) &&

@@ -14,16 +14,15 @@ constexpr const char kNameSuffixVariable[] = "IRSDK_POSIX_NAME_SUFFIX";
 constexpr size_t kMaxNameSuffixLength = 32;
 
 // Room for the longest name, the owner file's, with the longest suffix.
-constexpr size_t kMaxPosixNameSize = sizeof("/IRSDKMemMapFileName") +
-                                     1 + kMaxNameSuffixLength +
-                                     sizeof(".owner");
+constexpr size_t kMaxPosixNameSize = sizeof("/IRSDKMemMapFileName") + 1 +
+                                     kMaxNameSuffixLength + sizeof(".owner");
 
 struct PosixNames {
   // The variable holds something other than a suffix. Every name is then
   // empty: falling back to the usual names would read or disturb the very
   // objects the suffix was set to keep apart from.
   bool refused = false;
-  bool suffixed = false;  // the names are this process's own
+  bool suffixed = false;                 // the names are this process's own
   char mapping[kMaxPosixNameSize] = {};  // the shared-memory object
   char event[kMaxPosixNameSize] = {};    // the data-valid event
   char queue[kMaxPosixNameSize] = {};    // the command queue

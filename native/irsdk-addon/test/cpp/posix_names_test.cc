@@ -49,11 +49,11 @@ TEST(PosixNames, OnlyShortSuffixesOfLettersDigitsDashAndUnderscore) {
       {std::string(kMaxNameSuffixLength, 'a'), true},
       {std::string(kMaxNameSuffixLength + 1, 'a'), false},
       {"", false},
-      {"a/b", false},        // a path
-      {"..", false},         // a path, and no name at all
-      {"a.b", false},        // another object's name
-      {"owner", false},      // the block would be the usual owner file
-      {"a b", false},        // blanks
+      {"a/b", false},                // a path
+      {"..", false},                 // a path, and no name at all
+      {"a.b", false},                // another object's name
+      {"owner", false},              // the block would be the usual owner file
+      {"a b", false},                // blanks
       {"\xc3\xa9t\xc3\xa9", false},  // letters, but not ASCII ones
       {std::string("a\0b", 3), false},
   };
