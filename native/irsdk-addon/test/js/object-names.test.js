@@ -18,7 +18,8 @@ const NO_LISTENER = { success: false, message: 'No simulator is listening for co
 const SENT = { success: true };
 const REFUSED = ['a/b', 'owner', '..', 'a.b', 'x'.repeat(33), 'é', 'a b'];
 
-const asRoot = process.platform === 'linux' && process.geteuid() === 0;
+const skip = process.platform !== 'linux' ? 'the POSIX names are tried on Linux'
+  : process.geteuid() !== 0 && 'needs root for private namespaces';
 
 // Publishes a block and listens for commands under `publishedAs` (undefined:
 // the usual names), then runs one process per suffix of `cases`, each of
@@ -73,7 +74,7 @@ const BESIDE_THE_USUAL_NAMES = [
   ...REFUSED.map((suffix) => [suffix, false, refused, NOT_AVAILABLE]),
 ];
 
-test('a suffix gives names of one\'s own; anything else is refused', { skip: !asRoot && 'needs root for private namespaces' }, async (t) => {
+test('a suffix gives names of one\'s own; anything else is refused', { skip }, async (t) => {
   for (const [name, publishedAs, cases] of [['beside a block under a suffix', 't1', BESIDE_A_SUFFIX], ['beside a block under the usual names', undefined, BESIDE_THE_USUAL_NAMES]]) {
     await t.test(name, () => {
       const { outcomes, received } = underNames(publishedAs, cases.map(([suffix]) => suffix));
