@@ -72,13 +72,13 @@ bool createCommandQueue(bool replace, void*& handle, Failure& failure) {
       error = errno;
     }
   }
+  if (queue == kNoQueue && error == EEXIST) {
+    failure = {kExists, std::string("a command queue already exists (") +
+                            names->queue + ")"};
+    return false;
+  }
   if (queue == kNoQueue) {
-    failure =
-        error == EEXIST
-            ? Failure{kExists, std::string("a command queue already "
-                                           "exists (") +
-                                   names->queue + ")"}
-            : Failure{kFailed, std::string("mq_open: ") + strerror(error)};
+    failure = {kFailed, std::string("mq_open: ") + strerror(error)};
     return false;
   }
   handle = reinterpret_cast<void*>(static_cast<intptr_t>(queue));
