@@ -166,8 +166,9 @@ static napi_value elementValue(napi_env env, enum Kind kind, double number) {
 }
 
 /* The calls of irsdk.node's getTelemetry: the names read one by one (but
- * not looked up: the selection was loaded), the values object, each value
- * set by name, then the result with its tick. */
+ * not looked up: the selection was loaded), the values object, the values
+ * defined as own properties 64 at a time, then the result with its tick. */
+#define BATCH 64
 static napi_value getTelemetry(napi_env env, napi_callback_info info) {
   size_t argc = 6; /* as node-addon-api's CallbackInfo asks */
   napi_value argv[6];
@@ -194,6 +195,8 @@ static napi_value getTelemetry(napi_env env, napi_callback_info info) {
     }
   }
   napi_value values, result, tick;
+  napi_property_descriptor batch[BATCH];
+  size_t batched = 0;
   CALL(env, napi_create_object(env, &values));
   for (uint32_t i = 0; i < list->count; ++i) {
     const Entry* entry = &list->entries[i];
@@ -207,7 +210,13 @@ static napi_value getTelemetry(napi_env env, napi_callback_info info) {
                                    elementValue(env, entry->elements[e].kind,
                                                 entry->elements[e].number)));
     }
-    CALL(env, napi_set_named_property(env, values, entry->name, value));
+    batch[batched++] = (napi_property_descriptor){
+        entry->name, NULL, NULL, NULL, NULL, value, napi_default_jsproperty,
+        NULL};
+    if (batched == BATCH || i + 1 == list->count) {
+      CALL(env, napi_define_properties(env, values, batched, batch));
+      batched = 0;
+    }
   }
   CALL(env, napi_create_double(env, frameTick, &tick));
   CALL(env, napi_create_object(env, &result));

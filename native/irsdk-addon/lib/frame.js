@@ -70,10 +70,17 @@ function frameView(bytes) {
   return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
 }
 
+// The values object is filled without a prototype and given
+// Object.prototype once full. A variable's name is the block's or the
+// file's to choose: assigned on an ordinary object, "__proto__" would
+// replace its prototype, and a setter the host put on Object.prototype
+// would run for its name. With no prototype there is nothing to find up
+// the chain, so each assignment makes an own data property, at the cost of
+// an assignment (Object.defineProperty costs five to ten times as much).
 function decodeCompiled(compiled, bytes, names) {
   const view = frameView(bytes);
   const length = Math.min(view.byteLength, compiled.bufferLength);
-  const values = {};
+  const values = { __proto__: null };
   let elements = 0;
   // A name asked for twice is set twice and counts twice, as in getTelemetry.
   const add = (name, decode) => {
@@ -89,7 +96,7 @@ function decodeCompiled(compiled, bytes, names) {
       if (decode !== undefined) add(name, decode);
     }
   }
-  return values;
+  return Object.setPrototypeOf(values, Object.prototype);
 }
 
 // The values of every variable of `layout` (or of `names` only) in the frame

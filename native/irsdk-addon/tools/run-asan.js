@@ -36,6 +36,6 @@ const env = {
   NODE_OPTIONS: `--require ${path.join(__dirname, 'asan-preload.js')}`,
 };
 console.log(`sanitizer runtime ${runtime}\nrunning ${files.join(' ')}`);
-const result = spawnSync(process.execPath, ['--test', '--test-concurrency=1', ...files],
+const result = spawnSync(process.execPath, ['--require', './test/own-names.js', '--test', '--test-concurrency=1', ...files],
   { cwd: root, env, stdio: 'inherit' });
 process.exit(result.status ?? 1);

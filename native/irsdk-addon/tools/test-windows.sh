@@ -87,6 +87,7 @@ if [ -e "$package/build" ] || [ -n "$built" ]; then
 fi
 mkdir -p "$package/test"
 cp -r "$root/test/js" "$package/test/js"
+cp "$root/test/own-names.js" "$package/test/"
 mkdir -p "$package/test/windows"
 cp -r "$root/test/windows/host" "$package/test/windows/host"
 cp "$root/build-win32-x64/broadcast_receiver.exe" "$package/test/windows/host/"

@@ -125,9 +125,11 @@ function publishFailure(error) {
   const hints = {
     [PUBLISH_ERRORS.inUse]: 'the simulator or another stand-in is running; stop it first',
     [PUBLISH_ERRORS.exists]: 'if no simulator or stand-in of yours is running, start with --replace to take them over',
+    [PUBLISH_ERRORS.foreign]: 'only that user can remove it; to run beside it, give this stand-in and its readers ' +
+      'names of their own with IRSDK_POSIX_NAME_SUFFIX (letters, digits, - and _)',
   };
   const message = error.message.replace(/^create\w+: /, '');
-  if (!(error.code in hints)) return error;
+  if (!Object.hasOwn(hints, error.code)) return error;
   return Object.assign(new Error(`${message}: ${hints[error.code]}`), { code: error.code });
 }
 

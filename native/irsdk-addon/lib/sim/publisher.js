@@ -16,6 +16,9 @@ const PUBLISH_ERRORS = Object.freeze({
   // Objects are at the names and no running publisher of ours owns them
   // (POSIX: `replace` takes them over).
   exists: 'ERR_BLOCK_EXISTS',
+  // Another user's object is at a name (POSIX): only that user can remove
+  // it, and `replace` cannot.
+  foreign: 'ERR_FOREIGN_OWNER',
   // Too little free shared memory for the block.
   noSpace: 'ERR_NO_SPACE',
   // Any other failure of the system.

@@ -10,6 +10,7 @@
 #include "../telemetry/telemetry_mapping.h"
 #include "operation_lock.h"
 #include "operations.h"
+#include "property_batch.h"
 #include "string_property.h"
 
 namespace irsdk {
@@ -24,6 +25,7 @@ struct RequestedName {
   napi_value value;  // made before any is set; null when left out
 };
 constexpr size_t kNamesOnStack = 64;
+constexpr uint32_t kNamesPerScope = PropertyBatch::kCapacity;
 
 struct NameList {
   RequestedName onStack[kNamesOnStack];
@@ -52,20 +54,29 @@ bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
   }
   Napi::Array array = argument.As<Napi::Array>();
   uint32_t length = array.Length();
-  for (uint32_t i = 0; i < length; ++i) {
-    Napi::Value name = array.Get(i);
-    if (name.IsEmpty() || !name.IsString()) {
-      if (!env.IsExceptionPending())
-        throwTypeError(env, "getTelemetry: names must be an array of strings");
-      return false;
-    }
-    if (names.count >= kNamesOnStack) names.more.emplace_back();
-    RequestedName& entry = names[names.count++];
-    std::memset(entry.bytes, 0, kNameWidth);  // padded: compared by words
-    if (napi_get_value_string_utf8(env, name, entry.bytes, sizeof entry.bytes,
-                                   &entry.length) != napi_ok) {
-      Napi::Error::New(env).ThrowAsJavaScriptException();
-      return false;
+  for (uint32_t first = 0; first < length; first += kNamesPerScope) {
+    // A name's handle is needed only until its bytes are copied. Without a
+    // scope per run, a call of millions of names would grow the runtime's
+    // handle space by as many, which it keeps (31 MiB for 4,000,000).
+    Napi::HandleScope scope(env);
+    uint32_t end =
+        length - first > kNamesPerScope ? first + kNamesPerScope : length;
+    for (uint32_t i = first; i < end; ++i) {
+      Napi::Value name = array.Get(i);
+      if (name.IsEmpty() || !name.IsString()) {
+        if (!env.IsExceptionPending())
+          throwTypeError(env,
+                         "getTelemetry: names must be an array of strings");
+        return false;
+      }
+      if (names.count >= kNamesOnStack) names.more.emplace_back();
+      RequestedName& entry = names[names.count++];
+      std::memset(entry.bytes, 0, kNameWidth);  // padded: compared by words
+      if (napi_get_value_string_utf8(env, name, entry.bytes, sizeof entry.bytes,
+                                     &entry.length) != napi_ok) {
+        Napi::Error::New(env).ThrowAsJavaScriptException();
+        return false;
+      }
     }
   }
   return true;
@@ -180,15 +191,15 @@ int64_t elementsGiven(const FrameVariable& variable, const BlockView& frame) {
   }
 }
 
-// Sets the variable on `values` unless it is left out or would take the
+// Adds the variable to `values` unless it is left out or would take the
 // result past its element limit.
-void addValue(napi_env env, napi_value values, const FrameVariable& variable,
-              const BlockView& frame, int64_t& elements) {
+void addValue(napi_env env, PropertyBatch& values,
+              const FrameVariable& variable, const BlockView& frame,
+              int64_t& elements) {
   int64_t given = elementsGiven(variable, frame);
   if (given == 0 || elements + given > kMaxResultElementCount) return;
   elements += given;
-  check(env, napi_set_named_property(env, values, variable.name,
-                                     variableValue(env, variable, frame)));
+  values.add(variable.name, variableValue(env, variable, frame));
 }
 
 // One variable's bytes into the frame copy. Most variables asked for by
@@ -265,6 +276,21 @@ void resolveNames(FrameLayout& layout, const NameList& names) {
   if (!sameNamesAsLastCall(layout, names)) lookUpNames(layout, names);
 }
 
+// A call with more names than a dashboard asks for gives back, once it is
+// done, the entries it grew: they would stay for as long as the module is
+// attached (4,000,000 names kept some 280 MiB). Up to this many are kept, so
+// that the next call with the same names allocates nothing.
+constexpr size_t kNamesKept = 4096;
+
+struct LargeNamesGivenBack {
+  FrameLayout& layout;
+  ~LargeNamesGivenBack() {
+    if (layout.lastNames.capacity() <= kNamesKept) return;
+    std::vector<FrameVariable>().swap(layout.lastNames);
+    layout.lastNamesLayoutId = 0;  // looked up again by the next call
+  }
+};
+
 // readFrame's result made in C++, where code cannot be made from text.
 Napi::Value frameResultObject(Napi::Env env, int32_t tick, int32_t length,
                               double layoutId) {
@@ -289,6 +315,7 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
   if (!ensureMapped()) return telemetryResult(env, env.Null(), values);
   const BlockView& view = telemetryMapping.view;
   FrameLayout& layout = telemetryMapping.frameLayout;
+  LargeNamesGivenBack givenBack{layout};  // before the lock is let go
 
   if (selected) {
     refreshLayout(layout, view, kRecordsVerifiedPerCall);
@@ -329,27 +356,44 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
 
   BlockView copy{frame.data(), static_cast<size_t>(choice.length)};
   int64_t elements = 0;
+  // The values a batch defines, and the elements of its arrays, need their
+  // handles only until it is defined: a scope per batch keeps a large
+  // result from growing the runtime's handle space for good (17 MiB for
+  // the values of 4,000,000 names).
   if (selected) {
-    // Every value first, then every property: setting a property is most
-    // of the work and goes through much of the runtime's memory, so values
-    // made in one run find their entries and the copy still in the nearest
-    // cache.
-    for (size_t i = 0; i < names.count; ++i) {
-      const FrameVariable& variable = layout.lastNames[i];
-      int64_t given = elementsGiven(variable, copy);
-      bool added = given > 0 && elements + given <= kMaxResultElementCount;
-      if (added) elements += given;
-      names[i].value = added ? variableValue(env, variable, copy) : nullptr;
+    for (size_t first = 0; first < names.count;
+         first += PropertyBatch::kCapacity) {
+      size_t end = names.count - first > PropertyBatch::kCapacity
+                       ? first + PropertyBatch::kCapacity
+                       : names.count;
+      Napi::HandleScope scope(env);
+      PropertyBatch batch(env, values);
+      // The batch's values first, then its properties: defining is most of
+      // the work and goes through much of the runtime's memory, so values
+      // made in one run find their entries and the copy still in the
+      // nearest cache.
+      for (size_t i = first; i < end; ++i) {
+        const FrameVariable& variable = layout.lastNames[i];
+        int64_t given = elementsGiven(variable, copy);
+        bool added = given > 0 && elements + given <= kMaxResultElementCount;
+        if (added) elements += given;
+        names[i].value = added ? variableValue(env, variable, copy) : nullptr;
+      }
+      // Named by the request, which is the record's name (zero-terminated
+      // by readNames) and lies beside its value.
+      for (size_t i = first; i < end; ++i)
+        if (names[i].value != nullptr)
+          batch.add(names[i].bytes, names[i].value);
     }
-    // Named by the request, which is the record's name (zero-terminated by
-    // readNames) and lies beside its value.
-    for (size_t i = 0; i < names.count; ++i)
-      if (names[i].value != nullptr)
-        check(env, napi_set_named_property(env, values, names[i].bytes,
-                                           names[i].value));
   } else {
-    for (const FrameVariable& variable : layout.variables)
-      if (variable.firstOfName) addValue(env, values, variable, copy, elements);
+    const std::vector<FrameVariable>& variables = layout.variables;
+    for (size_t at = 0; at < variables.size();) {
+      Napi::HandleScope scope(env);
+      PropertyBatch batch(env, values);
+      for (; at < variables.size() && !batch.full(); ++at)
+        if (variables[at].firstOfName)
+          addValue(env, batch, variables[at], copy, elements);
+    }
   }
   return telemetryResult(env, Napi::Number::New(env, choice.tick), values);
 }

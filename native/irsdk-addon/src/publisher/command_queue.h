@@ -32,4 +32,8 @@ std::vector<ReceivedCommand> receiveCommands(void* handle);
 // Closes the listener and, on POSIX, removes the queue's name.
 void removeCommandQueue(void*& handle);
 
+// Removes the queue at this process's own names, as
+// removeObjectsAtOwnNames does the block's objects.
+void removeQueueAtOwnNames();
+
 }  // namespace irsdk::publisher

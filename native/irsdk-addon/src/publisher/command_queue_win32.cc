@@ -92,4 +92,7 @@ void removeCommandQueue(void*& handle) {
   handle = nullptr;
 }
 
+// A window goes with its process: nothing is left to remove.
+void removeQueueAtOwnNames() {}
+
 }  // namespace irsdk::publisher

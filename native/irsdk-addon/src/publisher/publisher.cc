@@ -4,6 +4,7 @@
 // the names while it holds either. Every error carries a `code`.
 #include <napi.h>
 
+#include "command_queue.h"
 #include "command_queue_ops.h"
 #include "shared_block.h"
 
@@ -139,6 +140,29 @@ Napi::Value removeEvent(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+// objectNames() -> { mapping, event, queue, owner }: the names this
+// process publishes and listens under.
+Napi::Value objectNames(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  irsdk::publisher::ObjectNames names;
+  Failure failure;
+  if (!irsdk::publisher::objectNames(names, failure))
+    return fail(env, "objectNames", failure);
+  Napi::Object result = Napi::Object::New(env);
+  result.Set("mapping", names.mapping);
+  result.Set("event", names.event);
+  result.Set("queue", names.queue);
+  result.Set("owner", names.owner);
+  return result;
+}
+
+// removeObjectsAtOwnNames(): what a test run left at names of its own.
+Napi::Value removeObjectsAtOwnNames(const Napi::CallbackInfo& info) {
+  irsdk::publisher::removeObjectsAtOwnNames();
+  irsdk::publisher::removeQueueAtOwnNames();
+  return info.Env().Undefined();
+}
+
 }  // namespace
 
 NAPI_MODULE_INIT() {
@@ -148,6 +172,9 @@ NAPI_MODULE_INIT() {
   target.Set("removeBlock", Napi::Function::New(env, removeBlock));
   target.Set("createEvent", Napi::Function::New(env, createEvent));
   target.Set("removeEvent", Napi::Function::New(env, removeEvent));
+  target.Set("objectNames", Napi::Function::New(env, objectNames));
+  target.Set("removeObjectsAtOwnNames",
+             Napi::Function::New(env, removeObjectsAtOwnNames));
   irsdk::publisher::addCommandQueueFunctions(env, target);
   return exports;
 }

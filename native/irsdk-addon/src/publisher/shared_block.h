@@ -9,9 +9,11 @@ namespace irsdk::publisher {
 
 // Why a call failed, as the `code` of the error JavaScript sees; the same
 // codes on every platform.
-constexpr const char kInUse[] = "ERR_BLOCK_IN_USE";     // a live owner has it
-constexpr const char kExists[] = "ERR_BLOCK_EXISTS";    // owner unknown
-constexpr const char kNoSpace[] = "ERR_NO_SPACE";       // too little memory
+constexpr const char kInUse[] = "ERR_BLOCK_IN_USE";   // a live owner has it
+constexpr const char kExists[] = "ERR_BLOCK_EXISTS";  // owner unknown
+constexpr const char kNoSpace[] = "ERR_NO_SPACE";     // too little memory
+// Another user's object is at a name (POSIX): only that user can remove it.
+constexpr const char kForeign[] = "ERR_FOREIGN_OWNER";
 constexpr const char kFailed[] = "ERR_PUBLISH_FAILED";  // any other failure
 
 struct Failure {
@@ -59,5 +61,19 @@ void removeSharedBlock(SharedBlock& block);
 bool createEvent(bool replace, const Ownership& owner, void*& handle,
                  Failure& failure);
 void removeEvent(void*& handle);
+
+// The names this process's objects take: the simulator's on Windows (no
+// owner file; the queue is the registered message), the POSIX stand-in's
+// names elsewhere. False when the environment's suffix is refused.
+struct ObjectNames {
+  std::string mapping, event, queue, owner;
+};
+bool objectNames(ObjectNames& names, Failure& failure);
+
+// Removes the block, the event and the owner file at this process's names
+// when they are names of its own (POSIX, IRSDK_POSIX_NAME_SUFFIX): what a
+// test run left behind. The usual names, which a running stand-in may
+// hold, are never touched; nor is anything on Windows.
+void removeObjectsAtOwnNames();
 
 }  // namespace irsdk::publisher

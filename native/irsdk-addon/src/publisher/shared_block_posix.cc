@@ -15,17 +15,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../telemetry/platform.h"
+#include "posix_objects.h"
 #include "shared_block.h"
 
 namespace irsdk::publisher {
 
-using platform::kPosixEventName;
-using platform::kPosixMappingName;
-
 namespace {
 
-constexpr char kOwnerName[] = "/IRSDKMemMapFileName.owner";
+// Read once per process; takeOwnership, which comes first, refuses names
+// from a suffix that is not allowed.
+const platform::PosixNames& names() { return platform::posixNames(); }
 
 Failure systemFailure(const char* what) {
   return {kFailed, std::string(what) + ": " + strerror(errno)};
@@ -107,12 +106,10 @@ Failure unknownOwner(const char* what, const char* name) {
 
 // A new object at the free name, allocated in full and mapped.
 bool createObject(size_t size, SharedBlock& block, Failure& failure) {
-  int descriptor =
-      openNamed(kPosixMappingName, O_RDWR | O_CREAT | O_EXCL, 0600);
+  int descriptor = openNamed(names().mapping, O_RDWR | O_CREAT | O_EXCL, 0600);
   if (descriptor < 0) {
-    failure = errno == EEXIST
-                  ? unknownOwner("telemetry block", kPosixMappingName)
-                  : systemFailure("shm_open");
+    failure = errno == EEXIST ? unknownOwner("telemetry block", names().mapping)
+                              : systemFailure("shm_open");
     return false;
   }
   if (roomFor(size, failure) && allocate(descriptor, size, failure) &&
@@ -122,7 +119,7 @@ bool createObject(size_t size, SharedBlock& block, Failure& failure) {
     return true;
   }
   close(descriptor);
-  shm_unlink(kPosixMappingName);
+  shm_unlink(names().mapping);
   return false;
 }
 
@@ -140,7 +137,7 @@ bool ownedByUsAlone(int descriptor, struct stat& status) {
 // Whether the owner file we locked is still the one at the name: its owner
 // may have removed it between our open and our lock.
 bool stillAtName(const struct stat& locked) {
-  int descriptor = openNamed(kOwnerName, O_RDONLY);
+  int descriptor = openNamed(names().owner, O_RDONLY);
   if (descriptor < 0) return false;
   struct stat now;
   bool same = fstat(descriptor, &now) == 0 && now.st_dev == locked.st_dev &&
@@ -159,12 +156,14 @@ std::string ownerProcess(int descriptor) {
 }  // namespace
 
 bool takeOwnership(Ownership& owner, Failure& failure) {
+  if (usableNames(failure) == nullptr) return false;
+  const char* ownerName = names().owner;
   // A few rounds at most: each retry means an owner left meanwhile.
   for (int round = 0; round < 8; ++round) {
     bool created = false;
-    int descriptor = openNamed(kOwnerName, O_RDWR);
+    int descriptor = openNamed(ownerName, O_RDWR);
     if (descriptor < 0 && errno == ENOENT) {
-      descriptor = openNamed(kOwnerName, O_RDWR | O_CREAT | O_EXCL, 0600);
+      descriptor = openNamed(ownerName, O_RDWR | O_CREAT | O_EXCL, 0600);
       if (descriptor < 0 && errno == EEXIST) continue;
       created = descriptor >= 0;
     }
@@ -175,7 +174,7 @@ bool takeOwnership(Ownership& owner, Failure& failure) {
     struct stat status;
     if (!ownedByUsAlone(descriptor, status)) {
       close(descriptor);
-      failure = {kExists, std::string("the owner file ") + kOwnerName +
+      failure = {kExists, std::string("the owner file ") + ownerName +
                               " is not a file of this user's alone"};
       return false;
     }
@@ -210,7 +209,8 @@ bool takeOwnership(Ownership& owner, Failure& failure) {
 #else
 // Shared-memory objects elsewhere take no file locks: the owner cannot be
 // told, and objects left at the names are replaced only with `replace`.
-bool takeOwnership(Ownership& owner, Failure&) {
+bool takeOwnership(Ownership& owner, Failure& failure) {
+  if (usableNames(failure) == nullptr) return false;
   owner = {true, false, -1};
   return true;
 }
@@ -219,7 +219,7 @@ bool takeOwnership(Ownership& owner, Failure&) {
 void releaseOwnership(Ownership& owner) {
   if (owner.lock >= 0) {
     // Removed while still locked, so no one can claim the old file.
-    shm_unlink(kOwnerName);
+    shm_unlink(names().owner);
     close(owner.lock);
   }
   owner = {};
@@ -230,7 +230,7 @@ bool createSharedBlock(size_t size, bool replace, const Ownership& owner,
   if (createObject(size, block, failure)) return true;
   // What a dead owner left, or with `replace` whatever is there, goes.
   if (failure.code != kExists || !(owner.leftBehind || replace)) return false;
-  shm_unlink(kPosixMappingName);
+  shm_unlink(names().mapping);
   return createObject(size, block, failure);
 }
 
@@ -240,7 +240,7 @@ bool createSharedBlock(size_t size, bool replace, const Ownership& owner,
 // unchanged, until it lets go.
 bool resizeSharedBlock(SharedBlock& block, size_t size, Failure& failure) {
   SharedBlock replacement;
-  shm_unlink(kPosixMappingName);
+  shm_unlink(names().mapping);
   if (!createObject(size, replacement, failure)) return false;
   size_t kept = size < block.size ? size : block.size;
   if (kept > 0) std::memcpy(replacement.base, block.base, kept);
@@ -253,20 +253,20 @@ bool resizeSharedBlock(SharedBlock& block, size_t size, Failure& failure) {
 void removeSharedBlock(SharedBlock& block) {
   if (block.base != nullptr) munmap(block.base, block.size);
   close(descriptorOf(block));
-  shm_unlink(kPosixMappingName);
+  shm_unlink(names().mapping);
   block = {};
 }
 
 bool createEvent(bool replace, const Ownership& owner, void*& handle,
                  Failure& failure) {
-  sem_t* semaphore = sem_open(kPosixEventName, O_CREAT | O_EXCL, 0600, 0);
+  sem_t* semaphore = sem_open(names().event, O_CREAT | O_EXCL, 0600, 0);
   if (semaphore == SEM_FAILED && errno == EEXIST) {
     if (!owner.leftBehind && !replace) {
-      failure = unknownOwner("data-valid event", kPosixEventName);
+      failure = unknownOwner("data-valid event", names().event);
       return false;
     }
-    sem_unlink(kPosixEventName);
-    semaphore = sem_open(kPosixEventName, O_CREAT | O_EXCL, 0600, 0);
+    sem_unlink(names().event);
+    semaphore = sem_open(names().event, O_CREAT | O_EXCL, 0600, 0);
   }
   if (semaphore == SEM_FAILED) {
     failure = systemFailure("sem_open");
@@ -278,8 +278,22 @@ bool createEvent(bool replace, const Ownership& owner, void*& handle,
 
 void removeEvent(void*& handle) {
   sem_close(static_cast<sem_t*>(handle));
-  sem_unlink(kPosixEventName);
+  sem_unlink(names().event);
   handle = nullptr;
+}
+
+bool objectNames(ObjectNames& objects, Failure& failure) {
+  const platform::PosixNames* usable = usableNames(failure);
+  if (usable == nullptr) return false;
+  objects = {usable->mapping, usable->event, usable->queue, usable->owner};
+  return true;
+}
+
+void removeObjectsAtOwnNames() {
+  if (!names().suffixed) return;
+  shm_unlink(names().mapping);
+  sem_unlink(names().event);
+  shm_unlink(names().owner);
 }
 
 }  // namespace irsdk::publisher

@@ -99,4 +99,13 @@ void removeEvent(void*& handle) {
   handle = nullptr;
 }
 
+bool objectNames(ObjectNames& names, Failure&) {
+  names = {kMappingName, kEventName, platform::kBroadcastMessageName, ""};
+  return true;
+}
+
+// The simulator's names are the only ones on Windows, and its objects go
+// with their last handle: nothing is left to remove.
+void removeObjectsAtOwnNames() {}
+
 }  // namespace irsdk::publisher

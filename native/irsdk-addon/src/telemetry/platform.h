@@ -15,12 +15,10 @@ namespace irsdk::platform {
 // An opened named object; null when opening failed.
 using Handle = void*;
 
-// The simulator's objects, as named on Windows. The POSIX stand-in uses
-// "/" followed by the name without its "Local\" prefix.
+// The simulator's objects, as named on Windows. The POSIX stand-in's names
+// are made in posix_names.h.
 constexpr const char kMappingName[] = "Local\\IRSDKMemMapFileName";
 constexpr const char kEventName[] = "Local\\IRSDKDataValidEvent";
-constexpr const char kPosixMappingName[] = "/IRSDKMemMapFileName";
-constexpr const char kPosixEventName[] = "/IRSDKDataValidEvent";
 
 // OpenEventA(SYNCHRONIZE, FALSE, kEventName).
 Handle openEvent();
@@ -39,10 +37,10 @@ void unmapViewOfFile(const BlockView& view);
 void closeHandle(Handle handle);
 
 // The simulator listens for commands under this registered window message.
-// The POSIX stand-in is a message queue that the listener creates; each
-// command is one 8-byte message, wParam then lParam, little-endian.
+// The POSIX stand-in is a message queue that the listener creates, of the
+// listener's user alone; each command is one 8-byte message, wParam then
+// lParam, little-endian.
 constexpr const char kBroadcastMessageName[] = "IRSDK_BROADCASTMSG";
-constexpr const char kPosixBroadcastQueueName[] = "/IRSDKBroadcastMsg";
 constexpr int kBroadcastMessageSize = 8;
 
 enum class BroadcastResult { sent, noListener, queueFull, failed };

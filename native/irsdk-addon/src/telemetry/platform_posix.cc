@@ -8,6 +8,9 @@
 // truncate under our view: SIGBUS), or a sparse object whose holes a full
 // tmpfs cannot back (SIGBUS on a read). Only a whole regular object that
 // the reading user owns and no one else may write is taken for the block.
+// The same goes for the queues' namespace: a queue that another user made
+// first would read our commands, so only a queue of the sender's own that
+// no one else may read or write takes them.
 #include <errno.h>
 #include <fcntl.h>
 #include <mqueue.h>
@@ -20,6 +23,7 @@
 #include <new>
 
 #include "platform.h"
+#include "posix_names.h"
 
 namespace irsdk::platform {
 
@@ -36,15 +40,15 @@ struct PosixHandle {
 // O_CLOEXEC; opening the path directly adds O_NONBLOCK, which shm_open
 // cannot take, so a FIFO at the name opens at once instead of waiting for a
 // writer. O_NOCTTY keeps a terminal device from becoming ours.
-int openMappingObject() {
-  char path[sizeof("/dev/shm") + sizeof(kPosixMappingName)];
-  snprintf(path, sizeof(path), "/dev/shm%s", kPosixMappingName);
+int openMappingObject(const char* name) {
+  char path[sizeof("/dev/shm") + kMaxPosixNameSize];
+  snprintf(path, sizeof(path), "/dev/shm%s", name);
   return open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 #else
 // Elsewhere the namespace holds shared-memory objects only (no FIFOs, no
 // links), and shm_open is the only way in.
-int openMappingObject() { return shm_open(kPosixMappingName, O_RDONLY, 0); }
+int openMappingObject(const char* name) { return shm_open(name, O_RDONLY, 0); }
 #endif
 
 #if defined(__linux__)
@@ -68,10 +72,27 @@ bool ownedByReaderAlone(const struct stat& status) {
          (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+#if defined(__linux__)
+// On Linux a queue descriptor is a file descriptor of the queue's inode,
+// which holds its owner and mode. Checked on the open queue, so nothing can
+// be swapped in between.
+bool queueOfSenderAlone(mqd_t queue) {
+  struct stat status;
+  return fstat(queue, &status) == 0 && status.st_uid == geteuid() &&
+         (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+#else
+// Elsewhere a queue descriptor is no file descriptor and its owner cannot
+// be read from it.
+bool queueOfSenderAlone(mqd_t) { return true; }
+#endif
+
 }  // namespace
 
 Handle openEvent() {
-  sem_t* semaphore = sem_open(kPosixEventName, 0);
+  const PosixNames& names = posixNames();
+  if (names.refused) return nullptr;
+  sem_t* semaphore = sem_open(names.event, 0);
   if (semaphore == SEM_FAILED) return nullptr;
   auto* handle = new (std::nothrow) PosixHandle{-1, semaphore};
   if (handle == nullptr) sem_close(semaphore);
@@ -79,7 +100,9 @@ Handle openEvent() {
 }
 
 Handle openFileMapping() {
-  int descriptor = openMappingObject();
+  const PosixNames& names = posixNames();
+  if (names.refused) return nullptr;
+  int descriptor = openMappingObject(names.mapping);
   if (descriptor < 0) return nullptr;
   struct stat status;
   if (fstat(descriptor, &status) != 0 || !ownedByReaderAlone(status)) {
@@ -118,12 +141,19 @@ void closeHandle(Handle handle) {
 }
 
 // Opened for each command and never created here: without a listener there
-// is no queue, and a full one drops the command rather than wait.
+// is no queue, and a full one drops the command rather than wait. Another
+// user's queue, or one that others may read, is no listener of ours.
 BroadcastResult sendBroadcast(uint32_t wParam, uint32_t lParam) {
-  mqd_t queue = mq_open(kPosixBroadcastQueueName, O_WRONLY | O_NONBLOCK);
+  const PosixNames& names = posixNames();
+  if (names.refused) return BroadcastResult::failed;
+  mqd_t queue = mq_open(names.queue, O_WRONLY | O_NONBLOCK);
   if (queue == static_cast<mqd_t>(-1))
-    return errno == ENOENT ? BroadcastResult::noListener
-                           : BroadcastResult::failed;
+    return errno == ENOENT || errno == EACCES ? BroadcastResult::noListener
+                                              : BroadcastResult::failed;
+  if (!queueOfSenderAlone(queue)) {
+    mq_close(queue);
+    return BroadcastResult::noListener;
+  }
   char message[kBroadcastMessageSize];
   for (int i = 0; i < 4; ++i) {
     message[i] = static_cast<char>(wParam >> (8 * i));

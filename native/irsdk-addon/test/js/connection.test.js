@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { Worker } = require('node:worker_threads');
-const { irsdk, withBlock, runIsolated, packageRoot } = require('./helpers');
+const { irsdk, withBlock, runIsolated, objectNames, packageRoot } = require('./helpers');
 
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 
@@ -111,17 +111,18 @@ test('stop leaves no descriptor or mapping behind (Linux)', { skip: process.plat
 
 test('a block written byte by byte by another program is seen (Linux)', { skip: process.platform !== 'linux' }, () => {
   // Header only: status byte 4 set, an empty table, no buffers.
+  const { mappingPath } = objectNames();
   const writer = [
     'import os, struct',
     'header = bytearray(64)',
     'header[4] = 1',
     "struct.pack_into('<iiiii', header, 16, 0, 0, 0, 64, 0)",
-    "fd = os.open('/dev/shm/IRSDKMemMapFileName', os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o600)",
+    `fd = os.open(${JSON.stringify(mappingPath)}, os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o600)`,
     'os.write(fd, bytes(header))',
     'os.close(fd)',
   ].join('\n');
   irsdk.stop();
-  fs.rmSync('/dev/shm/IRSDKMemMapFileName', { force: true });
+  fs.rmSync(mappingPath, { force: true });
   const result = runIsolated(`
     require('node:child_process').execFileSync('python3', ['-c', ${JSON.stringify(writer)}]);
     const fs = require('node:fs');
@@ -131,7 +132,7 @@ test('a block written byte by byte by another program is seen (Linux)', { skip: 
     const left = fs.readdirSync('/proc/self/fd').filter((fd) => {
       try { return /IRSDK/.test(fs.readlinkSync('/proc/self/fd/' + fd)); } catch { return false; }
     }).length + fs.readFileSync('/proc/self/maps', 'utf8').split('\\n').filter((l) => /IRSDK/.test(l)).length;
-    fs.unlinkSync('/dev/shm/IRSDKMemMapFileName');
+    fs.unlinkSync(${JSON.stringify(mappingPath)});
     console.log(JSON.stringify({ status, started, data: snapshot.data, left }));
   `);
   assert.deepEqual(result.status, { available: true, connected: true });

@@ -1,6 +1,7 @@
 'use strict';
 // Shared set-up for the JavaScript suite: the module, a published block per
 // test, and a child process for cases that could hang or crash.
+const { objectNames } = require('../own-names'); // names of this run's own
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 
@@ -43,4 +44,4 @@ function runIsolated(source, { timeout = 20000 } = {}) {
 
 const { SNAPSHOT_NAMES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names.js');
 
-module.exports = { irsdk, publisher, withBlock, runIsolated, SNAPSHOT_NAMES, PER_CAR_ARRAYS, packageRoot };
+module.exports = { irsdk, publisher, withBlock, runIsolated, objectNames, SNAPSHOT_NAMES, PER_CAR_ARRAYS, packageRoot };

@@ -2,6 +2,7 @@
 // Reading telemetry files (.ibt): the header, the records and the samples
 // of files made by the tests' own writer, and files damaged in every way a
 // field can be.
+require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');

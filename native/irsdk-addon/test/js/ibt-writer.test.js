@@ -2,6 +2,7 @@
 // The package's writer of telemetry files: what it writes opens in the
 // reader with the same bytes, the sub-header filled at close, and a file
 // never closed still opens.
+require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');

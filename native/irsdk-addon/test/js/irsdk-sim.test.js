@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 
-const { irsdk, publisher, withBlock, SNAPSHOT_NAMES, PER_CAR_ARRAYS } = require('./helpers');
+const { irsdk, publisher, withBlock, objectNames, SNAPSHOT_NAMES, PER_CAR_ARRAYS } = require('./helpers');
 const { startCommand, runCommand, waitFor, delay, commandPath } = require('./processes');
 
 const POSIX = process.platform !== 'win32';
@@ -94,8 +94,9 @@ async function killedStandIn() {
   sim.child.kill('SIGKILL');
   await sim.exited;
   if (POSIX) {
+    const { mapping, event } = objectNames();
     const left = fs.readdirSync('/dev/shm');
-    assert.ok(['IRSDKMemMapFileName', 'sem.IRSDKDataValidEvent'].every((name) => left.includes(name)), `left behind: ${left}`);
+    assert.ok([mapping.slice(1), `sem.${event.slice(1)}`].every((name) => left.includes(name)), `left behind: ${left}`);
   }
 }
 
@@ -119,7 +120,8 @@ test('after a stand-in is killed, the view marks its block stale and the next st
 
 test('objects whose owner cannot be told are taken over only with --replace', { skip: !POSIX && 'Windows names die with their owner' }, async () => {
   // A block at the name with no owner file beside it: some other program's.
-  fs.writeFileSync('/dev/shm/IRSDKMemMapFileName', publisher.buildBlock({ variables: [{ name: 'SessionTime', type: 'double', value: 7 }] }).bytes, { mode: 0o600 });
+  const { mappingPath } = objectNames();
+  fs.writeFileSync(mappingPath, publisher.buildBlock({ variables: [{ name: 'SessionTime', type: 'double', value: 7 }] }).bytes, { mode: 0o600 });
   try {
     const refused = await runCommand('irsdk-sim', ['--duration', '0.5', '--quiet']);
     assert.equal(refused.code, 1);
@@ -130,7 +132,7 @@ test('objects whose owner cannot be told are taken over only with --replace', { 
     const replaced = await runCommand('irsdk-sim', ['--duration', '0.5', '--quiet', '--replace']);
     assert.equal(replaced.code, 0, replaced.stderr);
   } finally {
-    fs.rmSync('/dev/shm/IRSDKMemMapFileName', { force: true });
+    fs.rmSync(mappingPath, { force: true });
   }
 });
 

@@ -1,7 +1,8 @@
 'use strict';
 // The Node-API functions irsdk.node is built to call, and no others: what
-// the module needs to make its values, set properties, make functions with
-// finalizers, read the arguments of getTelemetry, readFrame and broadcast,
+// the module needs to make its values, set properties (and define those
+// keyed by variable names, in handle scopes of their own), make functions
+// with finalizers, read the arguments of getTelemetry, readFrame and broadcast,
 // make readFrame's result in a small function of its own (with the
 // Float64Array that hands it the tick and the layout id) and turn a
 // failing call into a JavaScript exception.

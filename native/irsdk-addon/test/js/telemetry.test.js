@@ -4,7 +4,7 @@
 // copies must give exactly what getTelemetry gives.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { irsdk, publisher, withBlock } = require('./helpers');
+const { irsdk, publisher, withBlock, runIsolated } = require('./helpers');
 const { HEADER, RECORD, LIMITS, recordOffset, layoutOf } = publisher;
 const { decodeFrame, createFrameReader } = require('../../lib/frame');
 
@@ -324,4 +324,33 @@ test('one result holds at most the result limit of elements; later variables are
     assert.deepEqual(Object.keys(decoded), Object.keys(values));
     assert.deepEqual(Object.keys(irsdk.getTelemetry(['Small', 'Wide0']).values), ['Small', 'Wide0']);
   });
+});
+
+test('a call with millions of names gives back the native memory it grew', () => {
+  // In a process of its own, whose resident memory is this call's alone.
+  // Before, 4,000,000 names kept 295 MiB until the module let go of the
+  // block; a later call with fewer names kept them too.
+  const result = runIsolated(`
+    require('node:v8').setFlagsFromString('--expose-gc');
+    const gc = require('node:vm').runInNewContext('gc');
+    const resident = () => { gc(); gc(); return process.memoryUsage().rss / 1048576; };
+    const block = publisher.publish({ variables: [{ name: 'Speed', type: 'float', value: 1 }, { name: 'Gear', type: 'int', value: 3 }] }, { replace: true });
+    irsdk.getTelemetry(['Speed', 'Gear']);
+    const before = resident();
+    // Made and passed inside a function, so that no slot of this frame
+    // keeps the 32 MB array alive.
+    const values = (() => {
+      const names = Array.from({ length: 4e6 }, (_, i) => ['Speed', 'Gear', 'Absent'][i % 3]);
+      return irsdk.getTelemetry(names).values;
+    })();
+    const after = resident();
+    const again = irsdk.getTelemetry(['Speed', 'Gear']).values;
+    block.remove();
+    console.log(JSON.stringify({ held: after - before, values, again }));
+  `, { timeout: 60000 });
+  assert.deepEqual(result.values, { Speed: 1, Gear: 3 });
+  assert.deepEqual(result.again, { Speed: 1, Gear: 3 });
+  // Some 3 MiB stay after a collection with or without the call (the
+  // runtime's own); the margin is wide of that and far below what was kept.
+  assert.ok(result.held < 30, `${result.held.toFixed(0)} MiB held after the call`);
 });

@@ -2,6 +2,7 @@
 // The watcher against blocks published by this process or by a child
 // process, written frame by frame at the simulator's 60 Hz.
 
+require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');

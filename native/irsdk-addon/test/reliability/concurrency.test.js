@@ -3,6 +3,7 @@
 // rewrites buffers, tick counts, the variable count and the session text;
 // one worker also stops now and then. No crash, no deadlock, no number that
 // the writer did not write to that variable. Bounded by count and time.
+require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');

@@ -2,6 +2,7 @@
 // The sound block that the reliability tests start from and return to, what
 // the six functions must give for it, and the shape every result keeps
 // whatever the block holds.
+require('../own-names'); // named objects of this run's own
 const assert = require('node:assert/strict');
 const { planBlock, TYPE_NAMES: KNOWN_TYPE_NAMES } = require('../../lib/block-layout');
 const { SNAPSHOT_NAMES, CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names');

@@ -3,6 +3,7 @@
 // block every way while a writer process rewrites every value on every
 // tick; no result may mix two ticks. Then a writer whose tick counts move
 // during every read: every call still returns, without an error.
+require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');

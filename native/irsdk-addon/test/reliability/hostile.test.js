@@ -1,6 +1,7 @@
 'use strict';
 // Each hostile block in a child process of its own, so that a crash fails
 // its case instead of ending the suite.
+require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');

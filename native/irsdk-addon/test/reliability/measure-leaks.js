@@ -6,6 +6,7 @@
 // via --scale=0.01) it fails when descriptors or mappings of the block did
 // not come back to where they were: counts, not timings, so exact.
 // Run with --expose-gc.
+require('../own-names'); // named objects of this run's own
 const fs = require('node:fs');
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');

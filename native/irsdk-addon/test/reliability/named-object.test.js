@@ -1,41 +1,50 @@
 'use strict';
-// Whatever another local user leaves at the block's name in /dev/shm: the
-// module must open only a whole regular object of the reading user's own,
-// written by no one else, and report anything else as not available,
-// without hanging or dying. Each read runs in a child process with a
-// timeout, as root or, through setpriv, as an unprivileged user.
+// Whatever another local user leaves at the block's or the command queue's
+// name: the module must open only a whole regular object of the reading
+// user's own, written by no one else, and report anything else as not
+// available, without hanging or dying; it must send commands only to a
+// queue of the sender's own that no one else may read or write. Each case
+// runs in a child process with a timeout, as root or, through setpriv, as
+// an unprivileged user, who loads the module from a copy that it can read.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 
 const { buildBlock } = require('../../lib/block-layout');
 const { soundDescription } = require('./fixture');
+const { objectNames, suffix } = require('../own-names');
+const { readableCopy } = require('./readable-copy');
 
 const LINUX = process.platform === 'linux';
-const NAME = '/dev/shm/IRSDKMemMapFileName';
-const TARGET = '/dev/shm/irsdk-test-target';
+const NAME = LINUX ? objectNames().mappingPath : null;
+const TARGET = `/dev/shm/irsdk-test-target.${suffix}`;
 const NOBODY = 65534;
 const root = path.join(__dirname, '..', '..');
 
 const asRoot = LINUX && process.geteuid() === 0;
 const setprivWorks = asRoot &&
   spawnSync('setpriv', [`--reuid=${NOBODY}`, `--regid=${NOBODY}`, '--clear-groups', 'true']).status === 0;
+// The package as the second user loads it, wherever the checkout lies.
+const copy = asRoot && setprivWorks ? readableCopy() : null;
+test.after(() => copy?.remove());
 const secondUser = !asRoot ? 'needs root to make objects of a second user'
-  : !setprivWorks ? 'needs setpriv (util-linux) to run as a second user' : false;
+  : !setprivWorks ? 'needs setpriv (util-linux) to run as a second user'
+    : copy === null ? 'needs a temporary folder that other users can enter' : false;
+const asUser = (user, argv) => ['setpriv', `--reuid=${user}`, `--regid=${user}`, '--clear-groups', ...argv];
 
 // Reads the block through the module in a fresh process; `user` runs the
 // reader as that uid. A reader that hangs is killed and fails its case.
 function readAsChild({ user, command } = {}) {
-  const source = `const irsdk = require(${JSON.stringify(root)});
+  const source = `const irsdk = require(${JSON.stringify(user !== undefined ? copy.root : root)});
     const status = irsdk.getStatus();
     const { data } = irsdk.getSnapshot();
     console.log(JSON.stringify({ available: status.available, speed: data.Speed ?? null }));`;
   const reader = [process.execPath, '-e', source];
-  const argv = command ? command(reader)
-    : user !== undefined ? ['setpriv', `--reuid=${user}`, `--regid=${user}`, '--clear-groups', ...reader] : reader;
-  const run = spawnSync(argv[0], argv.slice(1), { encoding: 'utf8', timeout: 10_000 });
+  const argv = command ? command(reader) : user !== undefined ? asUser(user, reader) : reader;
+  const run = spawnSync(argv[0], argv.slice(1), { cwd: user !== undefined ? copy.root : undefined, encoding: 'utf8', timeout: 10_000 });
   assert.equal(run.error?.code, undefined, `the reader did not finish: ${run.error?.message}`);
   assert.equal(run.signal, null, `the reader was killed by ${run.signal}\n${run.stderr}`);
   assert.equal(run.status, 0, run.stderr);
@@ -153,4 +162,58 @@ test('the publisher writes every byte and checks for room first', { skip: !LINUX
     assert.match(result.message, /not enough free shared memory for a block of 2097152 bytes/);
     assert.deepEqual(result.left, []);
   });
+});
+
+// Runs one case of command-queue-child.js in IPC and mount namespaces of
+// its own, with the queues' file system mounted on a folder of its own.
+function queueCase(description) {
+  const queues = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-queues-'));
+  try {
+    const child = [process.execPath, path.join(__dirname, 'command-queue-child.js'), queues, copy.root, JSON.stringify(description)];
+    const run = spawnSync('unshare', ['-i', '-m', 'sh', '-c', 'mount -t mqueue mqueue "$0" && exec "$@"', queues, ...child],
+      { encoding: 'utf8', timeout: 20_000 });
+    assert.equal(run.status, 0, `${run.error?.message ?? ''}${run.stderr}`);
+    return JSON.parse(run.stdout.trim().split('\n').at(-1));
+  } finally {
+    fs.rmSync(queues, { recursive: true, force: true });
+  }
+}
+
+const NO_LISTENER = { success: false, message: 'No simulator is listening for commands.' };
+
+test('commands go only to a queue of the sender\'s own that no one else may read or write', { skip: secondUser }, async (t) => {
+  const ROOT = 0;
+  const cases = [
+    { name: 'a queue of the sender\'s own, closed to others, takes the command (control)', send: { user: NOBODY, listen: true }, sent: { success: true }, waiting: 8 },
+    { name: 'root sends: another user\'s queue, open to all, is no listener', queue: { owner: NOBODY, mode: 0o622 }, send: { user: ROOT }, sent: NO_LISTENER, waiting: 0 },
+    { name: 'an unprivileged sender: root\'s queue, open to all, is no listener', queue: { owner: ROOT, mode: 0o622 }, send: { user: NOBODY }, sent: NO_LISTENER, waiting: 0 },
+    { name: 'a queue of the sender\'s own that others may read is no listener', queue: { owner: ROOT, mode: 0o604 }, send: { user: ROOT }, sent: NO_LISTENER, waiting: 0 },
+    { name: 'a queue of the sender\'s own that the group may write is no listener', queue: { owner: ROOT, mode: 0o620 }, send: { user: ROOT }, sent: NO_LISTENER, waiting: 0 },
+    {
+      name: 'the stand-in names the user whose queue it is, and suggests no --replace',
+      queue: { owner: NOBODY, mode: 0o622 },
+      standIn: { user: ROOT },
+      refusal: /queue \S+ belongs to another user, (\S+ )?\(?uid 65534\)?: only that user can remove it/,
+    },
+    {
+      name: 'an unprivileged stand-in says that root\'s queue is another user\'s',
+      queue: { owner: ROOT, mode: 0o600 },
+      standIn: { user: NOBODY },
+      refusal: /queue \S+ belongs to another user, who keeps it closed to this one: only that user can remove it/,
+    },
+  ];
+  for (const { name, sent, waiting, refusal, ...description } of cases) {
+    await t.test(name, () => {
+      const result = queueCase(description);
+      if (description.send) {
+        assert.deepEqual(result.sent, sent);
+        assert.equal(result.waiting, waiting, 'bytes waiting in the queue');
+      }
+      if (description.standIn) {
+        assert.equal(result.standIn.code, 1, result.standIn.stderr);
+        assert.match(result.standIn.stderr, refusal);
+        assert.doesNotMatch(result.standIn.stderr, /--replace/);
+      }
+    });
+  }
 });

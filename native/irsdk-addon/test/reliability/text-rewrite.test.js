@@ -4,6 +4,7 @@
 // runtime size it from one version and fill it from another (characters
 // never written, heap corruption). In child processes, so a crash fails
 // the test instead of ending the suite.
+require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');

@@ -3,6 +3,7 @@
 // failing Node-API calls of a terminating environment must not take the
 // host process down (the default failure rule would end it through
 // napi_fatal_error). In a child process, so that a crash fails the test.
+require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { spawnSync } = require('node:child_process');

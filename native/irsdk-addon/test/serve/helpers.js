@@ -3,9 +3,10 @@
 // started as a user starts them, WebSocket clients that keep what they
 // receive, and free loopback ports.
 //
-// The stand-in publishes under machine-wide names: run these suites in a
-// private namespace (see README).
+// The stand-in publishes under names of this run's own (test/own-names.js);
+// the servers' ports are the machine's, found free when a test starts.
 
+require('../own-names');
 const http = require('node:http');
 const net = require('node:net');
 const WebSocket = require('ws');
