@@ -57,7 +57,8 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   if (allowCommands) {
     const { createCommandGate } = require('./command-gate');
     commandToken = createToken();
-    commandGate = createCommandGate({ commands: require('../commands').commands, token: commandToken });
+    const { commands, createCommands } = require('../commands');
+    commandGate = createCommandGate({ commands: binding === undefined ? commands : createCommands({ binding }), token: commandToken });
   }
   let hub = null;
   let server = null;

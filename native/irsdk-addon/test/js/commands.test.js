@@ -7,7 +7,8 @@ const assert = require('node:assert/strict');
 
 const { irsdk, withBlock } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
-const { HELPER_CASES, RAW_CASES, callHelper, helperNames } = require('./fixtures/command-cases');
+const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
+const { helperNames } = require('../../lib/commands');
 const { listenForCommands } = require('../../lib/sim/command-listener');
 const { startSimulator } = require('../../lib/sim/simulator');
 const { createRace } = require('../../lib/sim/race');
