@@ -29,6 +29,10 @@ of names, or key=value options:
 On success it prints what it sent: the command and the two words of each
 message, such as "sent pit.fuel 40: words 0x00020009 0x00000028".
 
+  --list          name every helper
+  --raw           send by code: CODE ARG1 [ARG2 [ARG3]]
+  -h, --help      show this help
+
 Exit codes: 0 sent; 1 not sent (the reason is printed); 2 wrong command
 line (an unknown helper, a missing, extra or wrong argument).
 `;
