@@ -8,7 +8,7 @@ const { createTelemetryHub } = require('./telemetry-hub');
 const { createOverlayServer, DEFAULT_PORT } = require('./server');
 const { createToken, isLoopbackHost } = require('./access');
 const { browserHosts } = require('./addresses');
-const { OVERLAYS } = require('./static-files');
+const { OVERLAYS } = require('./overlays');
 
 // Why a port cannot be listened on, for the codes a user can act on.
 const LISTEN_FAILURES = {
