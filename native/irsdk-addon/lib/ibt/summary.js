@@ -71,4 +71,4 @@ function summarize(file) {
   return lines;
 }
 
-module.exports = { summarize, sessionFacts };
+module.exports = { summarize };

@@ -99,4 +99,4 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   };
 }
 
-module.exports = { startServe, DEFAULT_PORT };
+module.exports = { startServe };

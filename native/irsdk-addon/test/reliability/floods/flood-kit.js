@@ -195,4 +195,4 @@ async function measureFlood({ server, kind, options = {}, seconds, overlayAfterF
   return { ...result, report: await flood.stop() };
 }
 
-module.exports = { MiB, startSim, startServer, openOverlay, openedOverlay, loadOverlay, startFlood, measureFlood, waitFor, delay };
+module.exports = { MiB, startSim, startServer, loadOverlay, measureFlood, waitFor, delay };
