@@ -157,9 +157,9 @@ function createCommands(options) {
   };
 }
 
-// The helpers over the package's own module, loaded on the first command
-// sent: the stand-in and the command line read and check commands without
-// it.
+// The helpers over the package's own module, loaded with the first command
+// sent: requiring the helpers, or checking a command that is refused, loads
+// nothing.
 let packageBinding = null;
 const commands = createCommands({
   broadcast: (...args) => {

@@ -1,5 +1,7 @@
 // Types of the commands to the simulator: broadcast() and its helpers.
 
+import type { Binding } from './frame';
+
 /** Why a command was not sent. */
 export type CommandFailure =
   | 'IRSDK shared memory not available. Start iRacing.'
@@ -111,3 +113,11 @@ export interface Commands {
 }
 
 export const commands: Commands;
+
+/**
+ * The same helpers over another copy of the native module (`binding`, as
+ * createWatcher takes it), or over a broadcast of your own, such as one
+ * that records what a dashboard would send. `commands` is these over the
+ * package's own module, loaded on the first command sent.
+ */
+export function createCommands(options: { binding: Binding } | { broadcast: typeof broadcast }): Commands;

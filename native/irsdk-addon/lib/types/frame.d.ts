@@ -2,6 +2,7 @@
 // the raw frame and its layout (readFrame, getLayout), and their decoders.
 
 import type { TelemetryVariables } from '../telemetry-variables';
+import type { CommandResult } from './commands';
 import type { Snapshot, StartResult, Status, StopResult, VariableDescription, VariableTypeName } from './connection';
 
 /**
@@ -79,6 +80,7 @@ export interface Binding {
   readFrame(target: Uint8Array): FrameInfo | null;
   getLayout(): Layout | null;
   getSessionInfoVersion(): number | null;
+  broadcast(command: number, arg1: number, arg2?: number, arg3?: number): CommandResult;
 }
 
 /**
