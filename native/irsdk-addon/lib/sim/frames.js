@@ -9,10 +9,11 @@ const { createRace, stepRace } = require('./race');
 const { variableRecords, catalogueValues } = require('./catalogue');
 const { elementValue } = require('./block-writer');
 
-// Returns { catalogue, next() }: the catalogue with its layout, as the
-// recorder keeps it, and a function that steps the race by 1/hz and
-// returns the new data buffer (the same bytes, overwritten, each call).
-function createStandInFrames({ cars = 24, hz = 60, seed = 1 } = {}) {
+// Returns { catalogue, race, next() }: the catalogue with its layout, as
+// the recorder keeps it, the race (`classes` and `laps` as createRace takes
+// them), and a function that steps the race by 1/hz and returns the new
+// data buffer (the same bytes, overwritten, each call).
+function createStandInFrames({ cars = 24, hz = 60, seed = 1, classes = 1, laps = 15 } = {}) {
   const records = variableRecords();
   const plan = planBlock({ variables: records, buffers: 1, tickRate: hz });
   const block = Buffer.alloc(plan.size);
@@ -20,7 +21,7 @@ function createStandInFrames({ cars = 24, hz = 60, seed = 1 } = {}) {
   const frame = block.subarray(start, start + plan.bufferSize);
   const layout = layoutOf(plan, 1);
   const catalogue = { ...layout, variables: layout.variables.map((v, i) => ({ ...records[i], ...v })) };
-  const race = createRace({ cars, seed });
+  const race = createRace({ cars, seed, classes, laps });
   const fit = (type, value) => (Array.isArray(value) ? value.map((e) => elementValue(type, e)) : elementValue(type, value));
   return {
     catalogue,
