@@ -6,6 +6,7 @@ import { EventEmitter } from 'node:events';
 import type { TelemetryVariables } from './lib/telemetry-variables';
 
 export type { TelemetryVariables };
+export * from './lib/race';
 
 /** The status while the block is attached and the simulator says it is connected. */
 export interface ConnectedStatus {

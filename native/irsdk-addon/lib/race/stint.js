@@ -44,7 +44,8 @@ function stepStint(stint, values, time, playerCarIdx) {
   const fuel = scalar(values, 'FuelLevel');
   const distance = raceDistance(values, playerCarIdx);
   if (completed !== null) {
-    if (stint.startLaps === null || (onPitRoad === false && stint.onPitRoad === true)) stint.startLaps = completed;
+    // -1 is a car that has not yet crossed the line to start its first lap.
+    if (stint.startLaps === null || (onPitRoad === false && stint.onPitRoad === true)) stint.startLaps = Math.max(0, completed);
     if (stint.completed !== null && completed > stint.completed) {
       finishLap(stint, completed, fuel, time);
       stint.lapStart = fuel === null ? null : { fuel, pitted: onPitRoad === true };
