@@ -13,13 +13,19 @@ const SESSION_FLAGS = Object.freeze({
 
 const FLAG_ENTRIES = Object.entries(SESSION_FLAGS);
 
+// `value` as the 32 bits unsigned, as the block's readers give a bitField
+// (the same bits read as a signed number are the same flags), or null for
+// anything but a whole number of 32 bits or fewer.
+function flagBits(value) {
+  return Number.isInteger(value) && value >= -(2 ** 31) && value < 2 ** 32 ? value >>> 0 : null;
+}
+
 // The names of the flags set in `bits`, in the table's order; bits the
-// table does not name are left out. Anything but a whole number of 32 bits
-// or fewer names no flag.
+// table does not name are left out, and a value flagBits refuses names none.
 function flagNames(bits) {
-  if (!Number.isInteger(bits) || bits < -(2 ** 31) || bits >= 2 ** 32) return [];
-  const unsigned = bits >>> 0;
+  const unsigned = flagBits(bits);
+  if (unsigned === null) return [];
   return FLAG_ENTRIES.filter(([, bit]) => (unsigned & bit) >>> 0 === bit).map(([name]) => name);
 }
 
-module.exports = { SESSION_FLAGS, flagNames };
+module.exports = { SESSION_FLAGS, flagBits, flagNames };

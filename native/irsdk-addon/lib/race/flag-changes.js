@@ -3,13 +3,15 @@
 // added and those removed, by the names of the session flag table. The
 // first frame's flags count as added, so a page learns them at once.
 
-const { flagNames } = require('../session-flags');
+const { flagBits, flagNames } = require('../session-flags');
 const { scalar } = require('./frame-values');
 
 const createFlagChanges = () => ({ raw: null });
 
+const sessionFlags = (values) => flagBits(scalar(values, 'SessionFlags'));
+
 function stepFlagChanges(changes, values, events) {
-  const raw = scalar(values, 'SessionFlags');
+  const raw = sessionFlags(values);
   if (raw === null || raw === changes.raw) return;
   const flags = flagNames(raw);
   const before = changes.raw === null ? [] : flagNames(changes.raw);
@@ -23,4 +25,4 @@ function stepFlagChanges(changes, values, events) {
   changes.raw = raw;
 }
 
-module.exports = { createFlagChanges, stepFlagChanges };
+module.exports = { createFlagChanges, stepFlagChanges, sessionFlags };

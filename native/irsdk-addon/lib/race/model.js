@@ -17,7 +17,7 @@ const { scalar, carValue, carSlots } = require('./frame-values');
 const { readEntries, sessionOf, NO_ENTRIES } = require('./entries');
 const { createLaps, stepLaps } = require('./laps');
 const { createPits, stepPits } = require('./pits');
-const { createFlagChanges, stepFlagChanges } = require('./flag-changes');
+const { createFlagChanges, stepFlagChanges, sessionFlags } = require('./flag-changes');
 const { createIncidents, stepIncidents } = require('./incidents');
 const { createStint, stepStint, stintFigures } = require('./stint');
 const { standings } = require('./standings');
@@ -104,7 +104,7 @@ function createRaceModel() {
 
   function session() {
     const { values } = state;
-    const raw = values === null ? null : scalar(values, 'SessionFlags');
+    const raw = values === null ? null : sessionFlags(values);
     const { type, laps } = sessionOf(state.entries, state.sessionNum);
     return {
       tick: state.tick,
