@@ -9,6 +9,7 @@ const assert = require('node:assert/strict');
 const { createRaceModel, RACE_VARIABLES, SESSION_FLAGS, flagNames } = require('../../lib/race');
 const { LAP_TIME_WAIT_SECONDS } = require('../../lib/race/laps');
 const { FLAGS: STAND_IN_FLAGS } = require('../../lib/sim/race-control');
+const { catalogue, STAND_IN_MARK } = require('../../lib/sim/catalogue');
 
 // A frame at SessionTime `time` of `cars`, each { laps, last, best, position,
 // classPosition, carClass, part, est, pit, surface, f2 }; a car left out
@@ -48,6 +49,15 @@ function feed(model, frames, info) {
 }
 
 const lapsOf = (events) => events.filter((event) => event.type === 'lap').map(({ carIdx, lap, time, at }) => ({ carIdx, lap, time, at }));
+
+test('the model reads only the simulator\'s variables, none of the stand-in\'s own', () => {
+  const byName = new Map(catalogue.map((entry) => [entry.name, entry]));
+  for (const name of RACE_VARIABLES) {
+    assert.ok(byName.has(name), `${name} is published`);
+    assert.ok(!byName.get(name).description.startsWith(STAND_IN_MARK), `${name} is the stand-in's own`);
+  }
+  assert.equal(new Set(RACE_VARIABLES).size, RACE_VARIABLES.length);
+});
 
 test('a lap waits for CarIdxLastLapTime to change after the line, and is timed null when it never does', () => {
   const model = createRaceModel();
