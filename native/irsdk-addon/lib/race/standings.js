@@ -15,13 +15,12 @@ const { carValue, raceDistance } = require('./frame-values');
 const { fieldCars, carRow } = require('./field');
 const { referenceLaps } = require('./reference-laps');
 
-const byCarIdx = (a, b) => a.row.carIdx - b.row.carIdx;
+// `compare(a, b)` of two values, either of which may be null; nulls last.
+const nullsLast = (a, b, compare) => (a === null || b === null ? (a === null) - (b === null) : compare(a, b));
 
 function raceOrder(a, b) {
-  const [pa, pb] = [a.row.position, b.row.position];
-  if (pa !== null || pb !== null) return pa === null ? 1 : pb === null ? -1 : pa - pb || byCarIdx(a, b);
-  if (a.distance !== b.distance) return a.distance === null ? 1 : b.distance === null ? -1 : b.distance - a.distance;
-  return byCarIdx(a, b);
+  return nullsLast(a.row.position, b.row.position, (x, y) => x - y) ||
+    nullsLast(a.distance, b.distance, (x, y) => y - x) || a.row.carIdx - b.row.carIdx;
 }
 
 // How far `car` runs behind `ahead` in a race, or null without the times.
