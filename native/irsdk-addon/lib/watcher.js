@@ -259,7 +259,7 @@ function createWatcher(givenOptions) {
     clearTimeout(timer);
   };
   Object.defineProperty(watcher, 'connected', { get: () => connected, enumerable: true });
-  if (race) watcher.race = attachRaceModel(watcher, () => !closed);
+  if (race) Object.defineProperty(watcher, 'race', { value: attachRaceModel(watcher, () => !closed), enumerable: true });
   return watcher;
 }
 

@@ -6,11 +6,12 @@
 require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { once } = require('node:events');
+const { once, EventEmitter } = require('node:events');
 
 const { irsdk } = require('./helpers');
 const { startSimulator } = require('../../lib/sim/simulator');
 const { RACE_VARIABLES } = require('../../lib/race');
+const { attachRaceModel } = require('../../lib/race/watcher-race');
 
 const POSIX = process.platform !== 'win32';
 const CARS = 6;
@@ -79,4 +80,34 @@ test('race is true or false; a watcher without it has no race', () => {
   assert.equal(plain.race, undefined);
   // Its other options are checked as before.
   assert.throws(() => irsdk.createWatcher({ race: true, variables: 'Speed' }), /variables must be an array/);
+});
+
+test('the model under a watcher: the newest text that parsed, nothing after a close, emptied on a disconnect', () => {
+  const watcher = new EventEmitter();
+  let open = true;
+  const race = attachRaceModel(watcher, () => open);
+  const seen = [];
+  for (const name of ['lap', 'pit', 'flags', 'incident']) watcher.on(name, (event) => seen.push(event.type));
+  const drivers = (incidents) => [{ CarIdx: 0, UserName: 'Only Driver', CurDriverIncidentCount: incidents }];
+  const frame = (time, onPitRoad) => ({
+    tick: time, values: { SessionTime: time, PlayerCarIdx: 0, SessionFlags: 4, CarIdxPosition: [1], CarIdxOnPitRoad: [onPitRoad] },
+  });
+  watcher.emit('session', { info: { DriverInfo: { Drivers: drivers(1) } }, error: null });
+  watcher.emit('telemetry', frame(1, false));
+  // A text that did not parse leaves the one before.
+  watcher.emit('session', { info: null, error: new SyntaxError('line 3') });
+  watcher.emit('telemetry', frame(2, false));
+  assert.equal(race.standings()[0].name, 'Only Driver');
+  watcher.emit('session', { info: { DriverInfo: { Drivers: drivers(3) } }, error: null });
+  watcher.emit('telemetry', frame(3, true));
+  assert.deepEqual(seen, ['flags', 'pit', 'incident']);
+  // A listener that closes the watcher stops the frame's other events.
+  seen.length = 0;
+  watcher.once('flags', () => { open = false; });
+  watcher.emit('telemetry', { ...frame(4, false), values: { ...frame(4, false).values, SessionFlags: 8 } });
+  assert.deepEqual(seen, ['flags']);
+  watcher.emit('disconnected', { reason: 'stale' });
+  assert.deepEqual(race.standings(), []);
+  assert.equal(race.session().time, null);
+  assert.ok(Object.isFrozen(race));
 });
