@@ -334,14 +334,16 @@ function byteLength(text) {
   return Buffer.byteLength(text, 'utf8');
 }
 
-// Layout records for the publisher: the fields the block describes.
-function variableRecords() {
-  return catalogue.map(({ name, description, unit, type, count }) => ({ name, description, unit, type, count }));
+// Layout records for the publisher: the fields the block describes, of
+// every variable or of `entries` of the catalogue.
+function variableRecords(entries = catalogue) {
+  return entries.map(({ name, description, unit, type, count }) => ({ name, description, unit, type, count }));
 }
 
-// Every variable's value for the race as it stands, in catalogue order.
-function catalogueValues(race) {
-  return catalogue.map((entry) => entry.get(race));
+// Every variable's value (or those of `entries`) for the race as it
+// stands, in catalogue order.
+function catalogueValues(race, entries = catalogue) {
+  return entries.map((entry) => entry.get(race));
 }
 
 module.exports = { catalogue, variableRecords, catalogueValues, byteLength, CAR_SLOTS, STAND_IN_MARK };

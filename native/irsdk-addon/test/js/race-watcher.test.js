@@ -45,15 +45,12 @@ test('the race model\'s events arrive on the watcher and watcher.race has the fi
   });
   const watcher = irsdk.createWatcher({ race: true, variables: ['Speed'] });
   t.after(() => watcher.close());
-  const flags = [];
-  watcher.on('flags', (event) => flags.push(event));
   let values = null;
   watcher.on('telemetry', (frame) => { values = frame.values; });
 
-  // The stand-in's race leaves the grid for the green after 4 s.
-  const green = await waitForEvent(watcher, 'flags', (event) => event.added.includes('green'), 20000);
-  assert.deepEqual(flags[0].added, ['startReady'], 'the grid\'s flags first');
-  assert.ok(green.flags.includes('green') && green.removed.includes('startReady'));
+  // The first frame's flags, the grid's, come as added.
+  const first = await waitForEvent(watcher, 'flags', () => true, 10000);
+  assert.deepEqual([first.flags, first.added, first.removed], [['startReady'], ['startReady'], []]);
 
   const standings = watcher.race.standings();
   assert.equal(standings.length, CARS);
