@@ -9,7 +9,7 @@
 // simulator may not have: its description starts with STAND_IN_MARK and the
 // README lists it, so that nobody builds an overlay on it unawares.
 
-const { TRACK } = require('./track');
+const { TRACK, headingAt } = require('./track');
 const { STATE, TANK_LITRES } = require('./race');
 const { trackSurface } = require('./states');
 const { estimatedTime } = require('./timing');
@@ -101,7 +101,7 @@ own('PitsOpen', 'bool', '', 'The pit lane is open', (r) => r.state !== STATE.gri
 own('IsOnTrack', 'bool', '', 'The player is in the car and on track', (r) => !player(r).onPitRoad || player(r).v > 0);
 own('IsOnTrackCar', 'bool', '', 'The player car is in the world', () => true);
 own('IsInGarage', 'bool', '', 'The player is in the garage screen', () => false);
-own('DisplayUnits', 'int', '', 'Units shown to the user: 0 imperial, 1 metric', () => 1);
+add('DisplayUnits', 'int', '', 'Units shown to the user: 0 imperial, 1 metric', () => 1);
 own('DriverMarker', 'bool', '', 'The driver pressed the marker button', () => false);
 own('PushToTalk', 'bool', '', 'The push-to-talk button is held', () => false);
 own('PaceMode', 'int', 'enum', 'Pacing state of the player car', () => 4);
@@ -172,8 +172,11 @@ own('ManifoldPress', 'float', 'bar', 'Engine manifold pressure', (r) => 0.3 + r.
 own('Voltage', 'float', 'V', 'Battery voltage', (r) => 13.8 + wobble(r, 7, 0.05));
 own('EngineTorque', 'float', 'N*m', 'Engine torque at the crank', (r) => r.player.throttle * 520 * Math.min(1, r.player.rpm / 5000));
 own('EnginePower', 'float', 'W', 'Engine power at the crank', (r) => r.player.throttle * 520 * Math.min(1, r.player.rpm / 5000) * r.player.rpm * Math.PI / 30);
-own('Yaw', 'float', 'rad', 'Heading of the car', (r) => (player(r).p * 2 * Math.PI) % (2 * Math.PI) - Math.PI);
-own('YawNorth', 'float', 'rad', 'Heading of the car relative to north', (r) => (player(r).p * 2 * Math.PI + 0.6) % (2 * Math.PI) - Math.PI);
+// The road's heading where the car is, so that a map drawn from Speed and
+// Yaw comes out in the track's shape.
+const wrapAngle = (a) => ((((a + Math.PI) % (2 * Math.PI)) + 2 * Math.PI) % (2 * Math.PI)) - Math.PI;
+add('Yaw', 'float', 'rad', 'Heading of the car, positive to the left', (r) => headingAt(player(r).p));
+own('YawNorth', 'float', 'rad', 'Heading of the car relative to north', (r) => wrapAngle(headingAt(player(r).p) + 0.6));
 own('Pitch', 'float', 'rad', 'Pitch of the car', (r) => -r.player.accelLong * 0.0012);
 own('Roll', 'float', 'rad', 'Roll of the car', (r) => r.player.accelLat * 0.0015);
 own('YawRate', 'float', 'rad/s', 'Rate of turning', (r) => player(r).v * r.player.steering / 40);

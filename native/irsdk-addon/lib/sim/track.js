@@ -1,7 +1,7 @@
 'use strict';
-// The stand-in's circuit: its corners and the speed a car can carry at each
+// The stand-in's circuit: its corners, the speed a car can carry at each
 // point of the lap, worked out once by braking into and accelerating out of
-// every corner.
+// every corner, and the heading of the road, which bends at the corners.
 
 const TRACK = {
   name: 'lakeside_gp',
@@ -80,6 +80,107 @@ function turnAt(p) {
   return Math.max(-1, Math.min(1, turn));
 }
 
+// How far round each corner a car is at each profile point: the share of
+// the corner's turning (spread as turnAt spreads it) done by then.
+function cornerShares() {
+  return TRACK.corners.map(([at]) => {
+    const bend = new Float64Array(POINTS);
+    let sum = 0;
+    for (let i = 0; i < POINTS; i++) {
+      let d = Math.abs((i + 0.5) / POINTS - at);
+      d = Math.min(d, 1 - d);
+      bend[i] = d < 0.036 ? Math.exp(-((d / 0.012) ** 2)) : 0;
+      sum += bend[i];
+    }
+    const share = new Float64Array(POINTS + 1);
+    for (let i = 0; i < POINTS; i++) share[i + 1] = share[i] + bend[i] / sum;
+    return share;
+  });
+}
+
+// The angle each corner turns through (rad, positive to the left): larger
+// the slower its apex, right-hand and left-hand corners each on a scale of
+// their own, changed smoothly round the lap by `wave` (cosine and sine).
+const LEFT_SCALE = (100 * Math.PI) / 180;
+function cornerAngles(rightScale, [cos, sin]) {
+  return TRACK.corners.map(([at, speed, direction]) => {
+    const scale = direction > 0 ? rightScale : LEFT_SCALE;
+    return -direction * (24 / speed) * scale * (1 + cos * Math.cos(2 * Math.PI * at) + sin * Math.sin(2 * Math.PI * at));
+  });
+}
+
+// The heading at each profile point for corners of `angles`, 0 on the line.
+function headings(shares, angles) {
+  const heading = new Float64Array(POINTS + 1);
+  for (let i = 0; i <= POINTS; i++) {
+    for (let k = 0; k < angles.length; k++) heading[i] += angles[k] * shares[k][i];
+  }
+  return heading;
+}
+
+// What keeps a lap of `angles` from closing: its turning less one turn
+// clockwise, and where it ends (in lap lengths) from where it began.
+function closure(shares, angles) {
+  const heading = headings(shares, angles);
+  let x = 0;
+  let y = 0;
+  for (let i = 0; i < POINTS; i++) {
+    const h = (heading[i] + heading[i + 1]) / 2;
+    x += Math.cos(h) / POINTS;
+    y += Math.sin(h) / POINTS;
+  }
+  return [heading[POINTS] + 2 * Math.PI, x, y];
+}
+
+// `a` (3x3) \ `b`, by Gaussian elimination with partial pivoting.
+function solve3(a, b) {
+  const m = a.map((row, i) => [...row, b[i]]);
+  for (let i = 0; i < 3; i++) {
+    let pivot = i;
+    for (let r = i + 1; r < 3; r++) if (Math.abs(m[r][i]) > Math.abs(m[pivot][i])) pivot = r;
+    [m[i], m[pivot]] = [m[pivot], m[i]];
+    for (let r = 0; r < 3; r++) {
+      if (r === i) continue;
+      const k = m[r][i] / m[i][i];
+      for (let c = i; c < 4; c++) m[r][c] -= k * m[i][c];
+    }
+  }
+  return m.map((row, i) => row[3] / row[i]);
+}
+
+// The heading round the lap, so that a path drawn from speed and heading
+// follows the corners, runs straight between them, turns once round
+// (clockwise) and ends where it began: the right-hand scale and the wave
+// found by Newton's method from a guess, the same on every run.
+function buildHeading() {
+  const shares = cornerShares();
+  let params = [(146 * Math.PI) / 180, 0, 0];
+  const residual = (p) => closure(shares, cornerAngles(p[0], [p[1], p[2]]));
+  for (let step = 0; step < 20; step++) {
+    const f = residual(params);
+    if (Math.max(...f.map(Math.abs)) < 1e-12) break;
+    const jacobian = [[], [], []];
+    params.forEach((_, j) => {
+      const moved = params.map((v, i) => (i === j ? v + 1e-7 : v));
+      residual(moved).forEach((v, i) => { jacobian[i][j] = (v - f[i]) / 1e-7; });
+    });
+    const change = solve3(jacobian, f.map((v) => -v));
+    params = params.map((v, i) => v + change[i]);
+  }
+  return headings(shares, cornerAngles(params[0], [params[1], params[2]]));
+}
+
+const heading = buildHeading();
+
+// The heading of the road at lap fraction p: radians, positive to the
+// left, 0 along the start and finish straight, in [-pi, pi).
+function headingAt(p) {
+  const x = ((p % 1) + 1) % 1 * POINTS;
+  const i = Math.min(POINTS - 1, Math.floor(x));
+  const h = heading[i] + (heading[i + 1] - heading[i]) * (x - i);
+  return ((((h + Math.PI) % (2 * Math.PI)) + 2 * Math.PI) % (2 * Math.PI)) - Math.PI;
+}
+
 // Seconds from the line to each profile point at the fastest speeds; the
 // last entry is the ideal lap.
 function buildElapsed() {
@@ -110,4 +211,4 @@ function pitStall(slot, count) {
   return TRACK.pitBox + (slot * Math.min(TRACK.pitStallSpacing, room / count)) / TRACK.length;
 }
 
-module.exports = { TRACK, speedAt, turnAt, idealLapTime, lapTimeShare, inPitLane, pitStall };
+module.exports = { TRACK, speedAt, turnAt, headingAt, idealLapTime, lapTimeShare, inPitLane, pitStall };

@@ -49,7 +49,7 @@ const DOCUMENTED_NAMES = [
   'CamCarIdx', 'CamGroupNumber', 'CamCameraNumber', 'CamCameraState', 'ReplayPlaySpeed', 'ReplayPlaySlowMotion',
   'ReplayFrameNum', 'ReplayFrameNumEnd', 'IsReplayPlaying', 'PitSvFlags', 'PitSvFuel', 'PitSvLFP', 'PitSvRFP',
   'PitSvLRP', 'PitSvRRP', 'PitSvTireCompound', 'IsDiskLoggingEnabled', 'IsDiskLoggingActive',
-  'ShiftIndicatorPct', 'SessionLapsRemain',
+  'ShiftIndicatorPct', 'SessionLapsRemain', 'DisplayUnits', 'Yaw',
 ];
 
 // Names the simulator does not have, and the stand-in's earlier spellings
@@ -104,7 +104,7 @@ test('every other variable is marked as the stand-in\'s own and listed in the RE
 test('no overlay page or command reads one of the stand-in\'s own variables', () => {
   const own = catalogue.filter(isOwn).map((entry) => entry.name);
   // Read with a fallback where missing: the pages work without them.
-  const optional = new Set(['DisplayUnits', 'SteeringWheelAngleMax']);
+  const optional = new Set(['SteeringWheelAngleMax']);
   const sources = [
     ...fs.readdirSync(path.join(packageRoot, 'lib', 'serve', 'pages')).map((file) => path.join('lib', 'serve', 'pages', file)),
     ...fs.readdirSync(path.join(packageRoot, 'lib', 'cli')).map((file) => path.join('lib', 'cli', file)),

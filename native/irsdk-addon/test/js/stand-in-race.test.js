@@ -362,3 +362,46 @@ test('the lap deltas compare the player\'s lap with its best and the session\'s,
   assert.ok(wraps >= 10, `${wraps} laps checked at the line`);
   assert.ok(rates > 60 * 60 * 10, `${rates} rates checked`);
 });
+
+test('Yaw follows the road: straight between the corners, turning as the wheel does in them, and a lap of Speed and Yaw closes in the track\'s shape', () => {
+  const race = createRace({ ...RACE, cars: 1 });
+  const read = ['Speed', 'Yaw', 'LapDistPct', 'SteeringWheelAngle'].map((name) => [name, getters.get(name)]);
+  const frameValues = () => Object.fromEntries(read.map(([name, get]) => [name, get(race)]));
+  const nearCorner = (p) => TRACK.corners.some(([at]) => Math.min(Math.abs(p - at), 1 - Math.abs(p - at)) < 0.036);
+  const turn = (from, to) => ((to - from + 3 * Math.PI) % (2 * Math.PI)) - Math.PI;
+  let before = frameValues();
+  let path = null; // the points of the lap under way, from the first line crossed
+  let turned = 0;
+  for (let frame = 0; frame < 60 * 400; frame++) {
+    stepRace(race, FRAME);
+    const now = frameValues();
+    const crossed = now.LapDistPct < before.LapDistPct - 0.5;
+    if (path !== null) {
+      // Each frame's distance at the heading half way through it.
+      const change = turn(before.Yaw, now.Yaw);
+      const heading = before.Yaw + change / 2;
+      const step = ((now.Speed + before.Speed) / 2) * FRAME;
+      const [x, y] = path.at(-1);
+      path.push([x + step * Math.cos(heading), y + step * Math.sin(heading)]);
+      turned += change;
+      if (!nearCorner(now.LapDistPct) && !nearCorner(before.LapDistPct)) assert.ok(Math.abs(change) < 1e-6, `straight at ${now.LapDistPct}`);
+      else if (Math.abs(change) > 1e-4) assert.equal(Math.sign(change), Math.sign(now.SteeringWheelAngle), `turning with the wheel at ${now.LapDistPct}`);
+    }
+    if (crossed && path !== null) break;
+    if (crossed) path = [[0, 0]];
+    before = now;
+  }
+  assert.ok(path !== null && path.length > 60 * 60, 'a whole lap was driven');
+  // Once round, clockwise, and back where it began (within a few metres of
+  // the frames' steps).
+  assert.ok(Math.abs(turned + 2 * Math.PI) < 0.05, `turned ${turned} rad`);
+  const [endX, endY] = path.at(-1);
+  assert.ok(Math.hypot(endX, endY) < TRACK.length * 0.005, `ends ${Math.hypot(endX, endY).toFixed(1)} m from its start`);
+  // No circle: the distance from the middle varies by more than half its mean.
+  const middle = [0, 1].map((axis) => path.reduce((sum, point) => sum + point[axis], 0) / path.length);
+  const radii = path.map(([x, y]) => Math.hypot(x - middle[0], y - middle[1]));
+  const mean = radii.reduce((sum, r) => sum + r, 0) / radii.length;
+  assert.ok((Math.max(...radii) - Math.min(...radii)) / mean > 0.5, 'the shape is not a circle');
+  const length = path.slice(1).reduce((sum, [x, y], i) => sum + Math.hypot(x - path[i][0], y - path[i][1]), 0);
+  assert.ok(Math.abs(length - TRACK.length) < TRACK.length * 0.02, `a lap of ${length.toFixed(0)} m`);
+});
