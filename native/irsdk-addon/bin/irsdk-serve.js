@@ -8,7 +8,7 @@ const { UsageError, runCommand } = require('../lib/cli/command-line');
 const { onExitSignal } = require('../lib/exit-signal');
 
 const USAGE = `Usage: irsdk-serve [options]
-       irsdk-serve --mqtt URL --topic PREFIX [--vars A,B,C] [--hz N]
+       irsdk-serve --mqtt URL --topic PREFIX [--vars A,B,C] [--hz N] [--session-every S]
 
 Serves the overlay pages and live telemetry (WebSocket /telemetry) at
 http://127.0.0.1:8182/, and with --mqtt relays the telemetry to an MQTT
@@ -25,11 +25,14 @@ use, say), 2 for a wrong command line.
                     token printed on start
   --mqtt URL        publish to this broker (mqtt://, mqtts://, ws://, wss://);
                     a password goes in IRSDK_MQTT_PASSWORD, not the URL
-  --topic PREFIX    topics PREFIX/telemetry, PREFIX/session, PREFIX/status
-                    (an MQTT topic name: no # or +, not starting with $)
+  --topic PREFIX    topics PREFIX/telemetry, PREFIX/session, PREFIX/status,
+                    PREFIX/race (an MQTT topic name: no # or +, not
+                    starting with $)
   --vars A,B,C      variables sent to the broker (default: what the
                     overlays read)
   --hz N            frames per second sent to the broker (default 10)
+  --session-every S publish the session text at most every S seconds, the
+                    newest when due (default: each time it changes)
   --quiet           print only the addresses and tokens
   -h, --help        show this help
 `;
@@ -43,6 +46,7 @@ const FLAGS = {
   topic: { type: 'string' },
   vars: { type: 'list', example: 'Speed,RPM' },
   hz: { type: 'number', above: 0, max: 1000 },
+  'session-every': { type: 'number', min: 0, max: 86400 },
   quiet: { type: 'boolean' },
 };
 
@@ -55,8 +59,9 @@ function checked(flag, value, problem) {
 
 // Every flag is checked here, before anything starts.
 function options(values) {
-  if ((values.topic !== undefined || values.vars !== undefined || values.hz !== undefined) && values.mqtt === undefined) {
-    throw new UsageError('--topic, --vars and --hz go with --mqtt');
+  const relayFlags = ['topic', 'vars', 'hz', 'session-every'];
+  if (relayFlags.some((flag) => values[flag] !== undefined) && values.mqtt === undefined) {
+    throw new UsageError('--topic, --vars, --hz and --session-every go with --mqtt');
   }
   const { brokerUrlProblem, topicPrefixProblem } = require('../lib/serve/mqtt-relay');
   if (values.mqtt !== undefined) {
@@ -89,6 +94,7 @@ function options(values) {
     topic: values.topic,
     vars,
     hz: values.hz,
+    sessionEvery: values['session-every'],
     quiet: values.quiet === true,
   };
 }
@@ -109,6 +115,7 @@ async function main(values) {
       topic: settings.topic,
       ...(settings.vars !== undefined && { names: settings.vars }),
       ...(settings.hz !== undefined && { hz: settings.hz }),
+      ...(settings.sessionEvery !== undefined && { sessionEvery: settings.sessionEvery }),
       username: process.env.IRSDK_MQTT_USERNAME || undefined,
       password: process.env.IRSDK_MQTT_PASSWORD || undefined,
       // Each retry fails the same way while the broker is away: each line
@@ -137,7 +144,7 @@ async function main(values) {
   }
   if (serve.accessToken !== null) lines.push(`access token (every connection needs it; the addresses above carry it): ${serve.accessToken}`);
   if (serve.commandToken !== null) lines.push(`command token (commands need it): ${serve.commandToken}`);
-  if (mqtt !== undefined) lines.push(`relaying to ${safeBrokerUrl(mqtt.url)} as ${mqtt.topic}/telemetry, /session, /status`);
+  if (mqtt !== undefined) lines.push(`relaying to ${safeBrokerUrl(mqtt.url)} as ${mqtt.topic}/telemetry, /session, /status, /race`);
   process.stdout.write(`${lines.join('\n')}\n`);
 
   await new Promise((resolve) => onExitSignal(() => serve.close().then(resolve)));

@@ -6,6 +6,7 @@
 
 const { createTelemetryHub } = require('./telemetry-hub');
 const { createOverlayServer, DEFAULT_PORT } = require('./server');
+const { createRaceFeed } = require('./race-feed');
 const { createToken, isLoopbackHost } = require('./access');
 const { browserHosts } = require('./addresses');
 const { OVERLAYS } = require('./overlays');
@@ -36,12 +37,12 @@ function addressOf({ name, host }, port, query) {
 }
 
 // Options: host ('127.0.0.1'), port (8182; 0 for a free one), origins,
-// allowCommands (false), mqtt ({ url, topic, names?, hz?, username?,
+// allowCommands (false), mqtt ({ url, topic, names?, hz?, sessionEvery?, username?,
 // password?, onEvent? } or undefined), limits (the server's heartbeat,
 // idle time and message rate, { heartbeatMs, idleMs, messagesPerSecond }),
 // binding (the native module).
 // Resolves to { url, overlays, telemetryUrl, addresses, accessToken,
-// commandToken, hub, server, relay, close() }: addresses holds one
+// commandToken, hub, raceFeed, server, relay, close() }: addresses holds one
 // { name, url, overlays, telemetryUrl } for each address a browser can
 // open the server at (each interface's, for a wildcard host; the
 // addresses carry the access token), and url, overlays and telemetryUrl
@@ -61,22 +62,25 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
     commandGate = createCommandGate({ commands: binding === undefined ? commands : createCommands({ binding }), token: commandToken });
   }
   let hub = null;
+  let raceFeed = null;
   let server = null;
   let relay = null;
   const close = async () => {
     hub?.close();
+    raceFeed?.close();
     await Promise.all([server?.close(), relay?.close()]);
   };
   let bound;
   try {
     hub = createTelemetryHub({ binding });
-    server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate, limits });
+    raceFeed = createRaceFeed({ hub });
+    server = createOverlayServer({ hub, raceFeed, host, port, accessToken, origins, commandGate, limits });
     try {
       ({ port: bound } = await server.listen());
     } catch (error) {
       throw listenFailure(error, host, port);
     }
-    if (relays !== null) relay = relays.createMqttRelay({ hub, ...mqtt });
+    if (relays !== null) relay = relays.createMqttRelay({ hub, raceFeed, ...mqtt });
   } catch (error) {
     await close();
     throw error;
@@ -93,6 +97,7 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
     accessToken,
     commandToken,
     hub,
+    raceFeed,
     server,
     relay,
     close,

@@ -1,8 +1,8 @@
 'use strict';
 // The relay to an MQTT broker, for engineers elsewhere: the same frame,
-// session and status messages as the WebSocket endpoint, under one topic
-// prefix. PREFIX/status and PREFIX/session are retained, so a viewer that
-// subscribes late learns the state at once, and the broker publishes the
+// session, status and race messages as the WebSocket endpoint, under one
+// topic prefix. PREFIX/status, PREFIX/session and PREFIX/race are
+// retained, so a viewer that subscribes late learns the state at once, and the broker publishes the
 // last will { type: 'status', connected: false } when this machine drops
 // off. A broker that is down costs a retry timer: frames are dropped, not
 // queued, and the telemetry loop never waits on the network. A broker is
@@ -14,15 +14,20 @@ const crypto = require('node:crypto');
 const { guardBrokerConnections } = require('./broker-guard');
 const { createFrameRate } = require('./frame-rate');
 const { createValuesEncoder } = require('./frame-json');
+const { createPacer } = require('./pacer');
 const messages = require('./messages');
 const { OVERLAY_VARS } = require('./overlays');
 
 const DEFAULT_HZ = 10;
+// The race state (the standings of the whole field and more) goes at most
+// once a second; the session text as often as it changes, or at most once
+// every `sessionEvery` seconds.
+const RACE_EVERY_MS = 1000;
 const RECONNECT_MS = 2000;
 const GOODBYE_MS = 3000;
 const BROKER_PROTOCOLS = ['mqtt:', 'mqtts:', 'ws:', 'wss:'];
 // The topics the relay publishes under its prefix.
-const TOPIC_NAMES = ['telemetry', 'session', 'status'];
+const TOPIC_NAMES = ['telemetry', 'session', 'status', 'race'];
 const MAX_TOPIC_BYTES = 65535;
 
 // What is wrong with a broker URL, or null.
@@ -66,11 +71,13 @@ function safeBrokerUrl(url) {
   return parsed.toString();
 }
 
-// Options: hub, url (mqtt://, mqtts://, ws:// or wss://), topic (prefix),
-// names (variables; default what the overlays read, null for all), hz (10),
+// Options: hub, raceFeed (createRaceFeed over the hub, or null: no race
+// topic), url (mqtt://, mqtts://, ws:// or wss://), topic (prefix), names
+// (variables; default what the overlays read, null for all), hz (10),
+// sessionEvery (seconds; 0, the default, publishes every session text),
 // username, password (or in the URL), mqttOptions (more for mqtt.connect).
 // Events go to onEvent({ type: 'connected' | 'offline' | 'error', message }).
-function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_HZ, username, password, mqttOptions = {}, onEvent = () => {} }) {
+function createMqttRelay({ hub, raceFeed = null, url, topic, names = OVERLAY_VARS, hz = DEFAULT_HZ, sessionEvery = 0, username, password, mqttOptions = {}, onEvent = () => {} }) {
   checkRelayOptions({ url, topic });
   const topics = Object.fromEntries(TOPIC_NAMES.map((name) => [name, `${topic}/${name}`]));
   const offlineStatus = messages.statusMessage(false);
@@ -96,10 +103,19 @@ function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_H
   const ignore = () => {};
   const publishRetained = (name, payload, done = ignore) => client.publish(topics[name], payload, { qos: 1, retain: true }, done);
 
+  // While the broker is away nothing waits: what is newest goes on connect.
+  const publishWhenConnected = (name) => (payload) => {
+    if (client.connected) publishRetained(name, payload);
+  };
+  const sessions = createPacer({ everyMs: sessionEvery * 1000, send: publishWhenConnected('session') });
+  const races = createPacer({ everyMs: RACE_EVERY_MS, send: publishWhenConnected('race') });
+
   client.on('connect', () => {
     // Anything retained from an earlier run is replaced at once.
     publishRetained('status', messages.statusMessage(hub.status.connected));
     if (sessionJson !== null) publishRetained('session', sessionJson);
+    const race = raceFeed?.current() ?? null;
+    if (race !== null) publishRetained('race', race);
     onEvent({ type: 'connected' });
   });
   const guard = guardBrokerConnections(client, (message) => onEvent({ type: 'error', message }));
@@ -116,8 +132,9 @@ function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_H
   };
   const onSession = (session) => {
     sessionJson = JSON.stringify(session);
-    if (client.connected) publishRetained('session', sessionJson);
+    sessions.offer(sessionJson);
   };
+  const onRace = (race) => races.offer(race);
   const onFrame = ({ tick, tickRate }) => {
     if (!rate.due(tick)) return;
     if (!client.connected) {
@@ -140,6 +157,7 @@ function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_H
   hub.on('status', onStatus);
   hub.on('session', onSession);
   hub.on('frame', onFrame);
+  raceFeed?.on('race', onRace);
 
   return {
     client,
@@ -154,6 +172,9 @@ function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_H
       hub.off('status', onStatus);
       hub.off('session', onSession);
       hub.off('frame', onFrame);
+      raceFeed?.off('race', onRace);
+      sessions.close();
+      races.close();
       return new Promise((resolve) => {
         let ending = false;
         const end = (force) => {

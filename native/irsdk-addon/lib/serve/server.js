@@ -1,6 +1,8 @@
 'use strict';
 // The overlay server: the pages over HTTP and live telemetry over the
-// WebSocket endpoint /telemetry, all fed by one telemetry hub. Each client
+// WebSocket endpoint /telemetry, all fed by one telemetry hub, and the
+// race state of the server's one race model (race-feed.js) to the clients
+// that ask for it. Each client
 // keeps only its selection, its rate and its count of skipped frames; a
 // client whose socket has not taken the last message misses frames until
 // it has, so it always gets the newest one and never a queue.
@@ -86,13 +88,14 @@ function refuseUpgrade(socket, { status, message }) {
     `Content-Type: text/plain; charset=utf-8\r\nContent-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
 }
 
-// Options: hub (createTelemetryHub), host ('127.0.0.1'), port (8182; 0 for
+// Options: hub (createTelemetryHub), raceFeed (createRaceFeed over the same
+// hub, or null: no race state), host ('127.0.0.1'), port (8182; 0 for
 // a free one), accessToken (needed by every connection; required beyond
 // loopback), origins (extra origins whose pages may connect), commandGate
 // (from createCommandGate, or null: no commands over the network), limits
 // ({ heartbeatMs, idleMs, messagesPerSecond }, DEFAULT_LIMITS for what is
 // left out).
-function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, accessToken = null, origins = [], commandGate = null, limits = {} }) {
+function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = DEFAULT_PORT, accessToken = null, origins = [], commandGate = null, limits = {} }) {
   if (!isLoopbackHost(host) && accessToken === null) {
     throw new Error('listening beyond this machine needs an access token');
   }
@@ -160,6 +163,7 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     }
     const selection = readSelection(url.searchParams);
     if (selection.error) throw new Refusal(400, selection.error);
+    if (selection.race && raceFeed === null) throw new Refusal(400, 'this server keeps no race state');
     return { ...selection, page };
   }
 
@@ -176,12 +180,12 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     wss.handleUpgrade(request, socket, head, (ws) => addClient(ws, selection));
   }
 
-  function addClient(ws, { names, hz, page }) {
+  function addClient(ws, { names, hz, page, race, frames }) {
     const key = selectionKey(names);
     if (!encoders.has(key)) encoders.set(key, { encode: createValuesEncoder(names), users: 0, bytes: 0 });
     const encoder = encoders.get(key);
     encoder.users += 1;
-    const client = { ws, names, key, encoder, page, rate: createFrameRate(hz), sent: 0, sentTick: -Infinity, skipped: 0, missed: 0, sessionDue: false, replies: 0, messages: createMessageRate(messageRate) };
+    const client = { ws, names, key, encoder, page, race, frames, rate: createFrameRate(hz), sent: 0, sentTick: -Infinity, skipped: 0, missed: 0, sessionDue: false, raceDue: false, replies: 0, messages: createMessageRate(messageRate) };
     clients.add(client);
     if (!page) programs += 1;
     heartbeat.watch(client);
@@ -194,6 +198,9 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     ws.on('message', (data, isBinary) => handleMessage(client, data, isBinary));
     send(client, messages.statusMessage(hub.status.connected));
     if (hub.session) send(client, sessionJson());
+    // The state the server has kept, at once: a page that reloads shows
+    // the race as it was.
+    if (race && raceFeed.current() !== null) send(client, raceFeed.current());
   }
 
   async function handleMessage(client, data, isBinary) {
@@ -225,9 +232,11 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     return true;
   }
 
-  // One session message may be large; the limit is what is queued beyond it.
+  // One session message and one race message may be large; the limit is
+  // what is queued beyond them.
   function overBacklog(client) {
-    if (client.ws.bufferedAmount <= MAX_BACKLOG_BYTES + sessionText.json.length) return false;
+    const large = sessionText.json.length + (client.race ? raceFeed.current()?.length ?? 0 : 0);
+    if (client.ws.bufferedAmount <= MAX_BACKLOG_BYTES + large) return false;
     client.ws.terminate();
     return true;
   }
@@ -266,6 +275,14 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
     if (!client.sessionDue) send(client, sessionJson());
   }
 
+  // The race state likewise: the newest once a backed-up client has
+  // caught up. It counts as a frame for the idle rule.
+  function sendRace(client) {
+    client.raceDue = backedUp(client);
+    if (client.raceDue) return;
+    if (send(client, raceFeed.current())) client.activeAt = performance.now();
+  }
+
   function missFrame(client) {
     client.skipped += 1;
     client.missed += 1;
@@ -287,7 +304,8 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
       // not its rate wants this frame.
       if (ws.readyState !== ws.OPEN || overBacklog(client)) continue;
       if (client.sessionDue && hub.session) sendSession(client);
-      if (!rate.due(tick)) continue;
+      if (client.raceDue && raceFeed.current() !== null) sendRace(client);
+      if (!client.frames || !rate.due(tick)) continue;
       if (backedUp(client)) missFrame(client);
       else due.push(client);
     }
@@ -317,9 +335,13 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
   const onSession = () => {
     for (const client of clients) sendSession(client);
   };
+  const onRace = () => {
+    for (const client of clients) if (client.race) sendRace(client);
+  };
   hub.on('status', onStatus);
   hub.on('session', onSession);
   hub.on('frame', sendFrame);
+  raceFeed?.on('race', onRace);
   httpServer.on('upgrade', handleUpgrade);
 
   return {
@@ -343,6 +365,7 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
       hub.off('status', onStatus);
       hub.off('session', onSession);
       hub.off('frame', sendFrame);
+      raceFeed?.off('race', onRace);
       heartbeat.stop();
       for (const { ws } of clients) ws.terminate();
       const closed = new Promise((resolve) => httpServer.close(() => resolve()));

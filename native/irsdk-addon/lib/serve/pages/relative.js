@@ -1,118 +1,51 @@
-// Relative: the cars just ahead of and behind the player on track, with
-// their gaps in seconds (positive: ahead), numbers, names, classes and a
-// mark for cars on pit road. ?view=standings lists the field in race order
-// with the gap to the leader instead.
+// Relative: the cars just ahead of and behind the player on track, from
+// the server's race model: seconds apart by the simulator's estimated
+// times (ahead positive), numbers, names, classes and pit marks. ?rows=
+// (the player in the middle) and ?columns= choose what shows. The old
+// address /overlay/relative?view=standings goes to the standings.
 
-import { connect, showState, driverList, playerCarIdx } from './connection.js';
+import { connect, showState, mountPanel } from './connection.js';
+import { tableOptions, headRow, carRow, relativeText } from './timing.js';
 
-const VARS = ['PlayerCarIdx', 'CarIdxLapDistPct', 'CarIdxEstTime', 'CarIdxOnPitRoad', 'CarIdxPosition', 'CarIdxLapCompleted'];
-const AROUND = 3; // cars shown on each side of the player
-const STANDINGS_ROWS = 12;
-const standings = new URLSearchParams(location.search).get('view') === 'standings';
+const VARS = [];
 
-document.body.innerHTML = `
-<div class="panel">
-  <div class="label">${standings ? 'Standings' : 'Relative'}</div>
-  <table><tbody></tbody></table>
-</div>`;
+if (new URLSearchParams(location.search).get('view') === 'standings') {
+  const url = new URL('/overlay/standings', location.href);
+  url.search = location.search;
+  url.searchParams.delete('view');
+  location.replace(url);
+}
+
+const { rows, columns } = tableOptions({ rows: 7, columns: ['position', 'number', 'name', 'class', 'pit', 'gap'] });
+const ahead = Math.floor((rows - 1) / 2);
+const behind = rows - 1 - ahead;
+
+mountPanel(`
+  <div class="label">Relative</div>
+  <table><tbody></tbody></table>`);
 const body = document.querySelector('tbody');
 
-let session = null;
-let drivers = new Map();
-
-function readSession(info) {
-  session = info;
-  drivers = new Map(driverList(info)
-    .filter((driver) => !driver.CarIsPaceCar && !driver.IsSpectator)
-    .map((driver) => [driver.CarIdx, driver]));
-}
-
-// A lap of the player's class, for putting gaps across the line right.
-function lapSeconds(playerIdx) {
-  const estimate = drivers.get(playerIdx)?.CarClassEstLapTime ?? session?.DriverInfo?.DriverCarEstLapTime;
-  return typeof estimate === 'number' && estimate > 0 ? estimate : 90;
-}
-
-// Seconds from the player to `car` along the track: the difference of
-// their estimated times from the line, a lap added or taken away when the
-// two are on different sides of it.
-function relativeGap(values, car, player, lap) {
-  const pct = values.CarIdxLapDistPct;
-  const est = values.CarIdxEstTime;
-  let gap = est[car] - est[player];
-  const apart = pct[car] - pct[player];
-  if (apart > 0.5) gap -= lap;
-  else if (apart < -0.5) gap += lap;
-  return gap;
-}
-
-// Cars in the field: in the session and on track (a slot without a car has
-// a distance below 0).
-const carsOnTrack = (values) => [...drivers.keys()].filter((idx) => values.CarIdxLapDistPct[idx] >= 0);
-
-function relativeRows(values, player) {
-  const lap = lapSeconds(player);
-  const rows = carsOnTrack(values).map((idx) => ({ idx, gap: idx === player ? 0 : relativeGap(values, idx, player, lap) }));
-  rows.sort((a, b) => b.gap - a.gap || (a.idx === player ? -1 : 1));
-  const at = rows.findIndex((row) => row.idx === player);
+// The player's row and those nearest it either side, ahead at the top.
+function around(relative) {
+  const at = relative.findIndex((row) => row.player);
   if (at < 0) return [];
-  return rows.slice(Math.max(0, at - AROUND), at + AROUND + 1);
+  return relative.slice(Math.max(0, at - ahead), at + behind + 1);
 }
 
-function standingsRows(values, player) {
-  const lap = lapSeconds(player);
-  const progress = (idx) => values.CarIdxLapCompleted[idx] * lap + values.CarIdxEstTime[idx];
-  const cars = carsOnTrack(values).filter((idx) => values.CarIdxPosition[idx] > 0)
-    .sort((a, b) => values.CarIdxPosition[a] - values.CarIdxPosition[b]);
-  const leader = cars[0];
-  return cars.slice(0, STANDINGS_ROWS).map((idx) => ({ idx, gap: leader === undefined ? 0 : progress(idx) - progress(leader) }));
-}
-
-const gapText = (gap, isPlayer) => (isPlayer ? '' : `${gap > 0 ? '+' : gap < 0 ? '-' : ''}${Math.abs(gap).toFixed(1)}`);
-const leaderGapText = (gap, lap) => (gap === 0 ? 'Leader' : -gap >= lap ? `+${Math.floor(-gap / lap)} L` : `+${(-gap).toFixed(1)}`);
-
-function cell(className, content, wrap = false) {
-  const td = document.createElement('td');
-  td.className = className;
-  if (wrap) {
-    const span = document.createElement('span');
-    span.textContent = content;
-    if (content !== '') td.append(span);
-  } else {
-    td.textContent = content;
-  }
-  return td;
-}
-
-function render(values) {
-  const player = playerCarIdx(session, values);
-  if (!Array.isArray(values.CarIdxLapDistPct) || !Array.isArray(values.CarIdxEstTime) || player == null) return;
-  const rows = standings ? standingsRows(values, player) : relativeRows(values, player);
-  const lap = lapSeconds(player);
-  body.replaceChildren(...rows.map(({ idx, gap }) => {
-    const driver = drivers.get(idx);
-    const tr = document.createElement('tr');
-    tr.dataset.carIdx = String(idx);
-    tr.className = idx === player ? 'player' : gap > 0 ? 'ahead' : 'behind';
-    const position = values.CarIdxPosition?.[idx];
-    tr.append(
-      cell('pos', position > 0 ? String(position) : '–'),
-      cell('num', driver?.CarNumber ?? '', true),
-      cell('name', driver?.UserName ?? `Car ${idx}`),
-      cell('class', driver?.CarClassShortName ?? ''),
-      cell('pit', values.CarIdxOnPitRoad?.[idx] ? 'PIT' : '', true),
-      cell('gap', standings ? leaderGapText(gap, lap) : gapText(gap, idx === player)));
+function render({ relative }) {
+  body.replaceChildren(...around(relative).map((row) => {
+    const tr = carRow(row, columns, () => (row.player ? '' : relativeText(row.seconds)));
+    if (!row.player) tr.classList.add(row.seconds > 0 ? 'ahead' : 'behind');
     return tr;
   }));
 }
 
 connect({
   vars: VARS,
-  hz: 10,
-  onFrame({ tick, values }) {
-    render(values);
-    showState(document.body, { tick });
+  race: true,
+  onRace(race) {
+    render(race);
+    showState(document.body, { tick: race.tick });
   },
-  onSession: ({ info }) => readSession(info),
   onStatus: ({ connected }) => showState(document.body, { connected }),
 });
