@@ -4,21 +4,22 @@
 // buffer's tick count, so a reader that takes the buffer with the greatest
 // tick count never takes a half-written one.
 
-const { publish, planBlock, writeBlock, writeElement, descriptorOffset, HEADER, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('./publisher');
+const {
+  publish, planBlock, writeBlock, writeElement, writeSessionInfo, descriptorOffset, HEADER, valueOffset, typeCode, widthOf,
+} = require('./publisher');
+
+const { typeOfCode, typeNamed } = require('../types');
 
 const BUFFERS = 4;
+const BOOL = typeNamed('bool');
 
-// Turns any value into one the element's type can hold, so that a value of
-// the wrong kind (from a damaged recording, say) is written, not thrown.
+// Turns any value into a number the element's type writes, so that a
+// value of the wrong kind (from a damaged recording, say) is written as 0,
+// not thrown; the type's writer wraps a number into its range, and a bool
+// is 1 for any true value.
 function elementValue(code, value) {
   const n = typeof value === 'boolean' ? Number(value) : typeof value === 'number' ? value : 0;
-  switch (code) {
-    case 0: return (n << 24) >> 24;
-    case 1: return n ? 1 : 0;
-    case 2: case 3: return n | 0;
-    case 4: case 5: return n;
-    default: return 0;
-  }
+  return typeOfCode(code) === BOOL ? Number(Boolean(n)) : n;
 }
 
 // One element, made to fit its type first.
@@ -51,8 +52,7 @@ function openLiveBlock({
     buffers: BUFFERS,
     tickCounts: new Array(BUFFERS).fill(0),
     variables: table.map((variable, i) => {
-      const code = typeof variable.type === 'number' ? variable.type : TYPE_CODES[variable.type];
-      return { ...variable, value: initialValue(code, variable.count ?? 1, first[i]) };
+      return { ...variable, value: initialValue(typeCode(variable.type ?? 'float'), variable.count ?? 1, first[i]) };
     }),
     bufferLength: length,
     sessionInfo,
@@ -74,7 +74,8 @@ function openLiveBlock({
   };
 
   // Makes the buffer after the newest hold `write(bytes, buffer)`'s bytes
-  // and then gives it tick count `next`. Readers take the buffer of the
+  // and then gives it tick count `next`: every frame the stand-in and the
+  // replays publish goes through here, once per frame. Readers take the buffer of the
   // greatest count that is not negative (buffer 0 when none is), so while a
   // buffer is written, another one must win. When `next` does not rise
   // above the newest (a recording whose simulator started again), the
@@ -100,7 +101,7 @@ function openLiveBlock({
 
   function writeValue(bytes, buffer, index, value) {
     const v = plan.variables[index];
-    const width = TYPE_WIDTHS[v.type] ?? 1;
+    const width = widthOf(v.type);
     const start = valueOffset(plan, buffer, index);
     const count = Math.max(v.count, 1);
     if (Array.isArray(value)) {
@@ -153,18 +154,10 @@ function openLiveBlock({
       block.bytes[HEADER.status] = status;
       plan = next;
     },
+    // The counter becomes `version` when given (a replay), else goes one up.
     setSessionInfo(text, version) {
       if (!open || (text === session && version === undefined)) return;
-      const bytes = Buffer.from(text, 'utf8');
-      if (bytes.length > plan.sessionCapacity) throw new RangeError('session text exceeds its region');
-      // The length goes last, after the text and the zeros behind it.
-      block.bytes.fill(0, plan.sessionInfoOffset + bytes.length, plan.sessionInfoOffset + plan.sessionCapacity);
-      bytes.copy(block.bytes, plan.sessionInfoOffset);
-      block.bytes.writeInt32LE(bytes.length, HEADER.sessionInfoLength);
-      // The counter changes once the new text is whole: to `version` when
-      // given (a replay), else one up.
-      const update = version ?? (block.bytes.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0;
-      block.bytes.writeInt32LE(update, HEADER.sessionInfoUpdate);
+      writeSessionInfo(block.bytes, plan, text, { version });
       session = text;
     },
     setConnected(connected) {

@@ -4,9 +4,10 @@
 // whatever the block holds.
 require('../own-names'); // named objects of this run's own
 const assert = require('node:assert/strict');
-const { planBlock, TYPE_NAMES: KNOWN_TYPE_NAMES } = require('../../lib/block-layout');
+const { planBlock } = require('../../lib/block-layout');
+const { TYPES, UNKNOWN_TYPE } = require('../../lib/types');
 const { SNAPSHOT_NAMES, CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names');
-const TYPE_NAMES = [...KNOWN_TYPE_NAMES, 'unknown'];
+const TYPE_NAMES = [...TYPES, UNKNOWN_TYPE].map((type) => type.name);
 
 const BUFFERS = 4;
 const CARS = 64;
