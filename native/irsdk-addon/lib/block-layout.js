@@ -52,16 +52,22 @@ const typeCode = (type) => (typeof type === 'number' ? type : typeOf(type).code)
 // Width of one element; an unknown code has none, as readers take it.
 const widthOf = (code) => typeOfCode(code).width;
 
-// Writes a text field of a variable record: the text's bytes, then zeros to
-// the field's width (a text of exactly the width has no zero byte, which
-// readers allow). A longer text is refused, loudly, rather than cut: a
-// block or a file that carried a cut name would publish a variable that
-// no reader finds by the name it was given.
-function writeText(bytes, offset, text, width, field) {
+// The bytes of a text field of a variable record. A text longer than the
+// field is refused, loudly, rather than cut: a block or a file that carried
+// a cut name would publish a variable that no reader finds by the name it
+// was given. (A text of exactly the width has no zero byte, which readers
+// allow.)
+function fieldBytes(text, width, field) {
   const encoded = Buffer.isBuffer(text) ? text : Buffer.from(text ?? '', 'utf8');
   if (encoded.length > width) {
     throw new RangeError(`${field} ${JSON.stringify(String(text))} takes ${encoded.length} bytes, more than its field's ${width}`);
   }
+  return encoded;
+}
+
+// Writes a text field: its bytes, then zeros to the field's width.
+function writeText(bytes, offset, text, width, field) {
+  const encoded = fieldBytes(text, width, field);
   bytes.fill(0, offset, offset + width);
   encoded.copy(bytes, offset);
 }
@@ -82,11 +88,11 @@ function writeText(bytes, offset, text, width, field) {
 //   sessionInfo      text or Buffer
 //   sessionCapacity  bytes kept for the text (default its length)
 function planBlock(description) {
-  const variables = (description.variables ?? []).map((variable) => ({
-    ...variable,
-    type: typeCode(variable.type ?? 'float'),
-    count: variable.count ?? 1,
-  }));
+  const variables = (description.variables ?? []).map((variable) => {
+    // Checked here, so that a block is refused before it is made.
+    for (const [field, width] of TEXT_FIELDS) fieldBytes(variable[field], width, field);
+    return { ...variable, type: typeCode(variable.type ?? 'float'), count: variable.count ?? 1 };
+  });
   const bufferCount = description.buffers ?? 4;
   const variableTableOffset = align16(HEADER_SIZE + DESCRIPTOR_SIZE * Math.max(bufferCount, 1));
   const session = Buffer.isBuffer(description.sessionInfo)
@@ -240,6 +246,6 @@ function buildBlock(description) {
 module.exports = {
   HEADER, HEADER_SIZE, DESCRIPTOR, DESCRIPTOR_SIZE, RECORD, RECORD_SIZE,
   NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH, TEXT_FIELDS, LIMITS,
-  planBlock, writeBlock, buildBlock, writeVariable, writeElement, writeSessionInfo, writeText, writeRecordTexts,
+  planBlock, writeBlock, buildBlock, writeVariable, writeElement, writeSessionInfo, writeRecordTexts,
   valueOffset, recordOffset, descriptorOffset, layoutOf, typeCode, widthOf,
 };
