@@ -65,6 +65,12 @@ function fieldBytes(text, width, field) {
   return encoded;
 }
 
+// Checks that the name, description and unit of variable `v` fit their
+// fields; throws a RangeError for the first that does not.
+function checkRecordTexts(v) {
+  for (const [field, width] of TEXT_FIELDS) fieldBytes(v[field], width, field);
+}
+
 // Writes a text field: its bytes, then zeros to the field's width.
 function writeText(bytes, offset, text, width, field) {
   const encoded = fieldBytes(text, width, field);
@@ -90,7 +96,7 @@ function writeText(bytes, offset, text, width, field) {
 function planBlock(description) {
   const variables = (description.variables ?? []).map((variable) => {
     // Checked here, so that a block is refused before it is made.
-    for (const [field, width] of TEXT_FIELDS) fieldBytes(variable[field], width, field);
+    checkRecordTexts(variable);
     return { ...variable, type: typeCode(variable.type ?? 'float'), count: variable.count ?? 1 };
   });
   const bufferCount = description.buffers ?? 4;
@@ -246,6 +252,6 @@ function buildBlock(description) {
 module.exports = {
   HEADER, HEADER_SIZE, DESCRIPTOR, DESCRIPTOR_SIZE, RECORD, RECORD_SIZE,
   NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH, TEXT_FIELDS, LIMITS,
-  planBlock, writeBlock, buildBlock, writeVariable, writeElement, writeSessionInfo, writeRecordTexts,
+  planBlock, writeBlock, buildBlock, writeVariable, writeElement, writeSessionInfo, writeRecordTexts, checkRecordTexts,
   valueOffset, recordOffset, descriptorOffset, layoutOf, typeCode, widthOf,
 };

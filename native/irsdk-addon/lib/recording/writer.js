@@ -7,11 +7,15 @@ const fs = require('node:fs');
 const zlib = require('node:zlib');
 const { FORMAT, VERSION, BATCH_FRAMES, MAX_BATCH_BYTES } = require('./limits');
 const { createFrameEncoder } = require('../frame-codec');
+const { checkRecordTexts } = require('../block-layout');
 
 // The catalogue as version 2 records it: getAllVariables' entries with
-// getLayout's offsets, and the layout's buffer length and tick rate.
+// getLayout's offsets, and the layout's buffer length and tick rate. A text
+// longer than its field in a block is refused (a RangeError), as a replay
+// of the file would refuse it.
 function catalogueRecord(catalogue) {
   const { layoutId, bufferLength, tickRate, variables } = catalogue;
+  variables.forEach(checkRecordTexts);
   return {
     type: 'catalogue',
     layoutId,
@@ -26,6 +30,7 @@ function catalogueRecord(catalogue) {
 // recorder that dies loses at most what came after its last flush. A
 // failure of the file is kept in `error`; what comes after it is dropped.
 function createRecordingWriter(file, { catalogue, created = new Date() }) {
+  const first = catalogueRecord(catalogue);
   const output = fs.createWriteStream(file);
   const gzip = zlib.createGzip();
   gzip.pipe(output);
@@ -53,7 +58,7 @@ function createRecordingWriter(file, { catalogue, created = new Date() }) {
     return write(...args);
   };
   line({ format: FORMAT, version: VERSION, created: created.toISOString() });
-  line(catalogueRecord(catalogue));
+  line(first);
   return {
     get frames() { return frames; },
     get error() { return failure; },
@@ -61,8 +66,9 @@ function createRecordingWriter(file, { catalogue, created = new Date() }) {
     status: after((t, connected) => line({ type: 'status', t, connected })),
     // The recording goes on with the changed table: true.
     layout: after((t, changed) => {
+      const record = catalogueRecord(changed);
       encoder = createFrameEncoder(changed);
-      line({ ...catalogueRecord(changed), t });
+      line({ ...record, t });
       return true;
     }),
     // `bytes` is the data buffer as readFrame copied it; it is encoded

@@ -83,50 +83,32 @@ test('speed divides the recorded gaps, and each step gives its own gap', async (
   }
 });
 
-test('after a stall of more than a second the clock starts anew; a shorter one is caught up at once', async (t) => {
-  await t.test('a long stall', async () => {
-    const clock = fakeClock();
-    let stalled = false;
-    const { pacer, times } = recordingPacer(clock, {
-      gap: () => {
-        // The third step stalls the process for five seconds.
-        if (!stalled && clock.now() - 1000 === 20) {
-          stalled = true;
-          clock.advance(5000);
-        }
-        return 10;
-      },
-    });
-    await clock.runTo(1000 + 5100);
-    pacer.stop();
-    await pacer.done;
-    // One step right after the stall, not the 500 it missed, and the steps
-    // after it keep their gaps from there.
-    const after = times.filter((time) => time >= 5020);
-    assert.deepEqual(times.slice(0, 3), [0, 10, 20]);
-    assert.deepEqual(after.slice(0, 4), [5020, 5030, 5040, 5050]);
-    assert.equal(times.length, 3 + after.length, 'nothing rushed out in between');
+// The times of the steps of a pacer of `gap` ms whose step n (from 0)
+// stalls the process for `stall` ms, run until `until`.
+async function stalledTimes({ gap, stalling, stall, until }) {
+  const clock = fakeClock();
+  const { pacer, times } = recordingPacer(clock, {
+    gap: (n) => {
+      if (n === stalling + 1) clock.advance(stall);
+      return gap;
+    },
   });
-  await t.test('a stall within the limit', async () => {
-    const clock = fakeClock();
-    let stalled = false;
-    const { pacer, times } = recordingPacer(clock, {
-      gap: () => {
-        // The step at 200 stalls for 900 ms.
-        if (!stalled && clock.now() - 1000 === 200) {
-          stalled = true;
-          clock.advance(MAX_LAG_MS - 100);
-        }
-        return 100;
-      },
-    });
-    await clock.runTo(1000 + 1200);
-    pacer.stop();
-    await pacer.done;
-    // The steps due at 300 to 1100, missed during the stall, run at once;
-    // then the clock goes on as it was.
-    assert.deepEqual(times, [0, 100, 200, ...Array(9).fill(1100), 1200]);
-  });
+  await clock.runTo(1000 + until);
+  pacer.stop();
+  await pacer.done;
+  return times;
+}
+
+test('after a stall of more than a second the clock starts anew; a shorter one is caught up at once', async () => {
+  // The step at 20 stalls for five seconds: one step right after it, not
+  // the 500 it missed, and the steps after it keep their gaps from there.
+  const long = await stalledTimes({ gap: 10, stalling: 2, stall: 5000, until: 5100 });
+  assert.deepEqual(long.slice(0, 7), [0, 10, 20, 5020, 5030, 5040, 5050]);
+  assert.ok(long.slice(3).every((time, i) => time === 5020 + 10 * i), 'nothing rushed out');
+  // The step at 200 stalls for 900 ms: the steps due at 300 to 1100, missed
+  // during the stall, run at once; then the clock goes on as it was.
+  const short = await stalledTimes({ gap: 100, stalling: 2, stall: MAX_LAG_MS - 100, until: 1200 });
+  assert.deepEqual(short, [0, 100, 200, ...Array(9).fill(1100), 1200]);
 });
 
 test('catching up gives the event loop a turn every slice, also after a stall', async () => {

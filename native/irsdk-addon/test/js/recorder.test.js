@@ -121,6 +121,24 @@ test('with no block the recorder records nothing and makes no file', async () =>
   }
 });
 
+test('a block whose names do not fit their fields is refused by either recording, and no file is made', async (t) => {
+  // A name of 32 bytes that are no UTF-8 reads as 32 replacement
+  // characters: 96 bytes, which no record's field holds.
+  irsdk.stop();
+  const block = openLiveBlock({ variables: [...FIRST, { name: Buffer.alloc(32, 0xff), type: 'int' }], replace: POSIX });
+  t.after(() => block.close());
+  const timer = setInterval(() => block.writeFrameBytes(Buffer.alloc(block.plan.bufferSize, 1)), 1000 / 60);
+  t.after(() => clearInterval(timer));
+  for (const [name, format] of Object.entries(FORMATS)) {
+    const file = path.join(directory, `unfit-${name}`);
+    const recorder = startRecorder({ binding: irsdk, format, file, intervalMs: 4 });
+    t.after(() => recorder.stop());
+    await assert.rejects(recorder.done, /^Error: cannot record to .*unfit-\w+: name "\ufffd{32}" takes 96 bytes, more than its field's 32$/, name);
+    assert.equal(fs.existsSync(file), false, name);
+  }
+  irsdk.stop();
+});
+
 test('irsdk-record --out FILE.ibt writes a telemetry file, which irsdk-sim replays as one', async (t) => {
   irsdk.stop();
   const live = publishingBlock(t);
