@@ -154,9 +154,8 @@ test('stop, the duration, the delay, a step that ends and a step that throws end
   await t.test('stop during a step ends it once the step is done', async () => {
     const clock = fakeClock();
     let release;
-    let pacer = null;
     const steps = [];
-    pacer = startPacer({
+    const pacer = startPacer({
       clock,
       step: () => new Promise((resolve) => {
         steps.push(clock.now() - 1000);
