@@ -134,8 +134,9 @@ function planBlock(description) {
   };
 }
 
-// A DataView over the whole memory of `bytes`, kept per memory so that
-// writing element after element makes no view each time.
+// A DataView over the whole memory of `bytes` (offsets in it start at
+// bytes.byteOffset), kept per memory so that writing element after element
+// makes no view each time.
 const views = new WeakMap();
 function viewOf(bytes) {
   let view = views.get(bytes.buffer);
@@ -165,9 +166,11 @@ function recordOffset(plan, variable) {
 // Writes the values of one variable into one buffer: a scalar goes to every
 // element, an array element by element.
 function writeVariable(bytes, plan, buffer, variable, value) {
-  const v = plan.variables[variable];
-  const elements = Array.isArray(value) ? value : Array(Math.max(v.count, 1)).fill(value);
-  elements.forEach((element, i) => writeElement(bytes, v.type, valueOffset(plan, buffer, variable, i), element));
+  const { write, width } = typeOfCode(plan.variables[variable].type);
+  const view = viewOf(bytes);
+  const start = bytes.byteOffset + valueOffset(plan, buffer, variable);
+  const count = Array.isArray(value) ? value.length : Math.max(plan.variables[variable].count, 1);
+  for (let i = 0; i < count; i++) write(view, start + width * i, Array.isArray(value) ? value[i] : value);
 }
 
 // Writes the session text into the region of `region` (a plan, or any
@@ -252,6 +255,6 @@ function buildBlock(description) {
 module.exports = {
   HEADER, HEADER_SIZE, DESCRIPTOR, DESCRIPTOR_SIZE, RECORD, RECORD_SIZE,
   NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH, TEXT_FIELDS, LIMITS,
-  planBlock, writeBlock, buildBlock, writeVariable, writeElement, writeSessionInfo, writeRecordTexts, checkRecordTexts,
+  planBlock, writeBlock, buildBlock, writeVariable, writeElement, viewOf, writeSessionInfo, writeRecordTexts, checkRecordTexts,
   valueOffset, recordOffset, descriptorOffset, layoutOf, typeCode, widthOf,
 };

@@ -81,12 +81,11 @@ async function* read(path) {
     yield { type: 'header', format: 'ibt', version: file.info.version, info: file.info };
     yield catalogueOf(file);
     yield { type: 'session', t: 0, text: file.sessionInfo, version: null };
-    let index = 0;
-    for (const bytes of file.samples()) {
-      yield { type: 'frame', t: index * period, tick: tickOf(bytes, index), bytes: Buffer.from(bytes), index };
-      index += 1;
+    for (let index = 0; index < file.count; index++) {
+      const bytes = file.recordBytes(index);
+      yield { type: 'frame', t: index * period, tick: tickOf(bytes, index), bytes, index };
     }
-    yield { type: 'end', t: Math.max(0, index - 1) * period, frames: index };
+    yield { type: 'end', t: Math.max(0, file.count - 1) * period, frames: file.count };
   } finally {
     file.close();
   }

@@ -197,21 +197,17 @@ function telemetryFile(file, header, variables, sessionInfo, count) {
     return readAt(file, target, dataOffset + bufferLength * index, bufferLength);
   }
 
-  // Every sample's bytes in order, read CHUNK_BYTES at a time: each is a
-  // view of the chunk, good until the iteration goes on.
-  function* chunkedSamples() {
+  function* chunkedRecords(names) {
     const perChunk = Math.max(1, Math.min(count, Math.floor(CHUNK_BYTES / bufferLength)));
     const chunk = Buffer.alloc(perChunk * bufferLength);
     for (let first = 0; first < count; first += perChunk) {
       if (!open) throw new Error(`${path} is closed`);
       const samples = Math.min(perChunk, count - first);
       readAt(file, chunk, dataOffset + bufferLength * first, samples * bufferLength);
-      for (let i = 0; i < samples; i++) yield chunk.subarray(bufferLength * i, bufferLength * (i + 1));
+      for (let i = 0; i < samples; i++) {
+        yield decodeFrame(decodeLayout, chunk.subarray(bufferLength * i, bufferLength * (i + 1)), names);
+      }
     }
-  }
-
-  function* chunkedRecords(names) {
-    for (const bytes of chunkedSamples()) yield decodeFrame(decodeLayout, bytes, names);
   }
 
   return {
@@ -241,9 +237,6 @@ function telemetryFile(file, header, variables, sessionInfo, count) {
       }
       return readSample(index, Buffer.from(target.buffer, target.byteOffset, bufferLength));
     },
-    // The bytes of every sample in order, each good until the iteration
-    // goes on (the chunks are read as it goes).
-    samples: chunkedSamples,
     // The names are checked at the call; the chunks are read as the
     // iteration goes.
     records(names) {

@@ -19,6 +19,11 @@ const MAX_LAG_MS = 1000;
 const SLICE_MS = 50;
 // setTimeout takes a longer delay for 1 ms: a long pause waits in steps.
 const MAX_TIMER_MS = 2 ** 31 - 1;
+// Timers count whole milliseconds from the event loop's last look at the
+// clock, so one fires up to a millisecond before the time it was set for
+// (more after a long step): a step due within this is run, not waited for
+// with a second timer.
+const TIMER_SLACK_MS = 1;
 
 const SYSTEM_CLOCK = { now: () => performance.now(), setTimeout, clearTimeout };
 
@@ -61,7 +66,7 @@ function startPacer({ step, speed = 1, delay = 0, duration, clock = SYSTEM_CLOCK
         startedAt = now - recorded / speed;
         return;
       }
-      if (at <= now && now - sliceStart < SLICE_MS) return;
+      if (at - now < TIMER_SLACK_MS && now - sliceStart < SLICE_MS) return;
       await sleep(Math.max(0, at - now));
       timer = null;
       sliceStart = clock.now();
