@@ -46,6 +46,10 @@ function startPacer({ step, speed = 1, delay = 0, duration, clock = SYSTEM_CLOCK
   let startedAt = clock.now();
   let sliceStart = startedAt;
   let recorded = delay; // recorded time of the next step
+  // What the sum of the gaps lost to rounding: the stand-in's 1000 / hz
+  // added up over a run stays that many periods exactly, so that a
+  // duration of 7.5 s at 60 Hz is 450 frames, not 451.
+  let lost = 0;
   let steps = 0;
   let stopped = false;
   let timer = null;
@@ -81,7 +85,10 @@ function startPacer({ step, speed = 1, delay = 0, duration, clock = SYSTEM_CLOCK
       steps += 1;
       if (gap === null || stopped || (duration !== undefined && recorded >= duration)) break;
       if (!(typeof gap === 'number' && gap >= 0 && gap < Infinity)) throw new RangeError(`a step gave ${gap}, not a number of milliseconds from 0`);
-      recorded += gap;
+      const add = gap - lost;
+      const sum = recorded + add;
+      lost = (sum - recorded) - add;
+      recorded = sum;
     }
     stopped = true;
     return { steps };

@@ -177,6 +177,15 @@ test('stop, the duration, the delay, a step that ends and a step that throws end
       assert.deepEqual(times, expected, `duration ${duration}: the first step after the delay`);
     }
   });
+  await t.test('a duration of whole periods of 1000 / hz ends after as many steps, however long', async () => {
+    for (const [hz, seconds] of [[60, 7.5], [60, 600], [7, 3], [1000, 30]]) {
+      const clock = fakeClock();
+      const period = 1000 / hz;
+      const pacer = startPacer({ clock, step: () => period, delay: period, duration: seconds * 1000 });
+      await clock.runTo(1000 + seconds * 1000 + 10 * period);
+      assert.deepEqual(await pacer.done, { steps: Math.round(hz * seconds) }, `${seconds} s at ${hz} Hz`);
+    }
+  });
   await t.test('a step that gives null is the last', async () => {
     const clock = fakeClock();
     const { pacer, times } = recordingPacer(clock, { gap: (n) => (n === 3 ? null : 10) });
