@@ -22,7 +22,7 @@ test('the registry picks the telemetry file for .ibt in any case, and the record
   for (const [file, name] of cases) assert.equal(formatOf(file), FORMATS[name], file);
   for (const [name, format] of Object.entries(FORMATS)) {
     assert.equal(format.name, name);
-    for (const part of ['scan', 'read', 'createWriter', 'player']) assert.equal(typeof format[part], 'function', `${name}.${part}`);
+    for (const member of ['scan', 'read', 'createWriter', 'player']) assert.equal(typeof format[member], 'function', `${name}.${member}`);
   }
 });
 

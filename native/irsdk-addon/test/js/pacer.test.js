@@ -207,7 +207,7 @@ test('stop, the duration, the delay, a step that ends and a step that throws end
   });
 });
 
-test('a pause longer than a timer can take is waited in parts, not skipped', async () => {
+test('a pause longer than a timer can take is waited in pieces, not skipped', async () => {
   const clock = fakeClock();
   const days = 30 * 24 * 3600e3;
   const { pacer, times } = recordingPacer(clock, { gap: days });
