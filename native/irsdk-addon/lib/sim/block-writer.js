@@ -80,7 +80,9 @@ function openLiveBlock({
   // above the newest (a recording whose simulator started again), the
   // buffer being written goes to -1 first and the others just below
   // `next` (or to -1) before it gets `next`, as a new simulator's would
-  // be. An atomic store keeps a tick count behind the bytes it announces.
+  // be. An atomic store keeps a tick count behind the bytes it announces,
+  // and the event is signalled once the count is there: every publisher of
+  // frames (the stand-in, both replays) comes through here.
   function publishBuffer(next, write) {
     const counts = ticks();
     const countOf = (b) => descriptorOffset(b) / 4;
@@ -96,6 +98,7 @@ function openLiveBlock({
     Atomics.store(counts, countOf(target), count);
     newest = target;
     tick = count;
+    block.signal();
   }
 
   function writeValue(bytes, buffer, index, value) {

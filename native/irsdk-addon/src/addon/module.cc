@@ -26,6 +26,7 @@ constexpr ExportedFunction kExports[] = {
     {"getLayout", irsdk::getLayout},
     {"getSessionInfoVersion", irsdk::getSessionInfoVersion},
     {"broadcast", irsdk::broadcast},
+    {"waitForData", nullptr, irsdk::exportWaitForData},
 };
 
 }  // namespace

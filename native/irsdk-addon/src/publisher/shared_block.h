@@ -1,5 +1,6 @@
 // The simulator's side of the named objects, for tests and tools: creates
-// the block and the event that the module opens. Not part of irsdk.node.
+// the block that the module opens (the event is data_event.h's). Not part
+// of irsdk.node.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,8 @@ constexpr const char kNoSpace[] = "ERR_NO_SPACE";     // too little memory
 // Another user's object is at a name (POSIX): only that user can remove it.
 constexpr const char kForeign[] = "ERR_FOREIGN_OWNER";
 constexpr const char kFailed[] = "ERR_PUBLISH_FAILED";  // any other failure
+// A wrong call, as opposed to a failure of the system.
+constexpr const char kUsage[] = "ERR_PUBLISHER_USAGE";
 
 struct Failure {
   const char* code = nullptr;
@@ -56,11 +59,6 @@ bool resizeSharedBlock(SharedBlock& block, size_t size, Failure& failure);
 
 // Unmaps the block and removes its name.
 void removeSharedBlock(SharedBlock& block);
-
-// The data-valid event, replaced on the same terms as the block.
-bool createEvent(bool replace, const Ownership& owner, void*& handle,
-                 Failure& failure);
-void removeEvent(void*& handle);
 
 // The names this process's objects take: the simulator's on Windows (no
 // owner file; the queue is the registered message), the POSIX stand-in's
