@@ -27,6 +27,7 @@ constexpr ExportedFunction kExports[] = {
     {"getSessionInfoVersion", irsdk::getSessionInfoVersion},
     {"broadcast", irsdk::broadcast},
     {"waitForData", nullptr, irsdk::exportWaitForData},
+    {"openDataWaker", irsdk::openDataWaker},
 };
 
 }  // namespace

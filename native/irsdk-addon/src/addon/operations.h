@@ -20,6 +20,7 @@ Napi::Value readFrame(const Napi::CallbackInfo& info);
 Napi::Value getLayout(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
 Napi::Value broadcast(const Napi::CallbackInfo& info);
+Napi::Value openDataWaker(const Napi::CallbackInfo& info);
 
 // waitForData as exported: a function of each environment's own, which
 // carries the tick that environment saw last (see wait_op.cc).

@@ -54,8 +54,9 @@ Napi::Value waitForData(const Napi::CallbackInfo& info) {
   }
   auto* seen = static_cast<SeenTick*>(info.Data());
   JavaScriptCaller caller{env, std::nullopt};
-  bool found =
-      waitForNewTick(*seen, timeoutMs, {lockFor, unlockFor, endedFor, &caller});
+  bool found = waitForNewTick(
+      *seen, timeoutMs,
+      {lockFor, unlockFor, endedFor, &caller, kEnvironmentCheckMs});
   if (env.IsExceptionPending()) return Napi::Value();
   return Napi::Boolean::New(env, found);
 }

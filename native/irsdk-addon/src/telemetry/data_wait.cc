@@ -21,6 +21,19 @@ using Clock = std::chrono::steady_clock;
 // A block attached without its event is asked for it again this often.
 constexpr auto kEventLookInterval = std::chrono::seconds(1);
 
+// Without a block, a look for one this often. Each wake of a sleeping
+// thread costs 50 to 110 us of a core here, whatever it does, so a waiter
+// on no simulator that looked every 250 ms would cost 0.04 % of a core at
+// best; at 500 ms it costs half that and finds a simulator within half a
+// second.
+constexpr auto kAttachRetry = std::chrono::milliseconds(500);
+
+// A block whose tick has not moved for kQuietAfter (a simulator that stopped
+// writing, a frozen block) is looked at every kQuietSleepMs instead of every
+// tick period, so that a waiter on it costs what one on no block costs.
+constexpr auto kQuietAfter = std::chrono::seconds(1);
+constexpr uint32_t kQuietSleepMs = 100;
+
 // Raised by endWaits; a wait that sees it move ends.
 std::atomic<uint64_t> stopGeneration{0};
 
@@ -48,7 +61,7 @@ struct Look {
   bool attached = false;
   uint64_t attachment = 0;
   int32_t tick = 0;
-  uint32_t periodMs = kLongestSleepMs;
+  uint32_t periodMs = kQuietSleepMs;
   EventHold* event = nullptr;  // held; let go of after the sleep
   uint32_t count = 0;          // the event's count, read before the tick
 };
@@ -56,11 +69,11 @@ struct Look {
 uint32_t tickPeriodMs(const BlockView& view) {
   int32_t rate = 0;
   loadHeaderField(view, offsetof(TelemetryHeader, tickRate), rate);
-  if (rate <= 0) return kLongestSleepMs;
+  if (rate <= 0) return kQuietSleepMs;
   // Rounded up, so that a publisher that never signals has published by
   // the time the sleep ends.
   uint32_t period = static_cast<uint32_t>(std::ceil(1000.0 / rate));
-  return std::clamp<uint32_t>(period, 1, kLongestSleepMs);
+  return std::clamp<uint32_t>(period, 1, kQuietSleepMs);
 }
 
 int32_t newestTick(const BlockView& view) {
@@ -132,27 +145,36 @@ void sleepWithoutEvent(uint32_t milliseconds, uint64_t stopAtStart,
 
 bool waitForNewTick(SeenTick& seen, double timeoutMs,
                     const WaitCaller& caller) {
+  const Clock::time_point start = Clock::now();
   const Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double, std::milli>(timeoutMs));
+      start + std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double, std::milli>(timeoutMs));
   const uint64_t stopAtStart = stopGeneration.load(std::memory_order_acquire);
   platform::Handle wake = platform::createWakeHandle();
+  Clock::time_point nextLook = start;
   bool lastOnEvent = false;
   platform::EventWait last = platform::EventWait::timedOut;
   uint32_t backoffMs = 0;  // while a signal brings no new tick
   bool found = false;
   for (;;) {
-    if (!caller.lock(caller.context)) break;
-    Look look = lookAtBlock();
-    caller.unlock(caller.context);
-    if (look.attached &&
-        (look.attachment != seen.attachment || look.tick != seen.tick)) {
-      seen = {look.attachment, look.tick};
-      found = true;
+    // Attached, the block is looked at after every sleep; without a block,
+    // every kAttachRetry, the sleeps between only ask the caller.
+    Look look;
+    Clock::time_point now = Clock::now();
+    if (now >= nextLook) {
+      if (!caller.lock(caller.context)) break;
+      look = lookAtBlock();
+      caller.unlock(caller.context);
+      if (look.attached &&
+          (look.attachment != seen.attachment || look.tick != seen.tick)) {
+        seen = {look.attachment, look.tick, now};
+        found = true;
+      }
+      nextLook = look.attached ? now : now + kAttachRetry;
     }
-    auto left =
-        std::chrono::duration<double, std::milli>(deadline - Clock::now());
-    if (found || waitEnded(stopAtStart, caller) || left.count() <= 0) {
+    double left =
+        std::chrono::duration<double, std::milli>(deadline - now).count();
+    if (found || waitEnded(stopAtStart, caller) || left <= 0) {
       letGoOfEvent(look.event);
       break;
     }
@@ -164,14 +186,25 @@ bool waitForNewTick(SeenTick& seen, double timeoutMs,
                   : backoffMs == 0 ? 1
                                    : std::min(2 * backoffMs, cap);
     }
-    uint32_t milliseconds = static_cast<uint32_t>(
-        std::min<double>(std::ceil(left.count()), kLongestSleepMs));
-    if (look.attached) milliseconds = std::min(milliseconds, look.periodMs);
+    double longest = left;
+    if (caller.endCheckMs > 0)
+      longest = std::min<double>(longest, caller.endCheckMs);
+    if (!look.attached)
+      longest = std::min(
+          longest,
+          std::chrono::duration<double, std::milli>(nextLook - now).count());
+    else if (now - seen.changedAt >= kQuietAfter)
+      longest = std::min<double>(longest, kQuietSleepMs);
+    else
+      longest = std::min<double>(longest, look.periodMs);
+    uint32_t milliseconds =
+        static_cast<uint32_t>(std::max(0.0, std::ceil(longest)));
     lastOnEvent = look.event != nullptr && backoffMs == 0;
     if (lastOnEvent) {
       last = sleepOnEvent(look, wake, milliseconds, stopAtStart, caller);
     } else {
-      if (backoffMs > 0) milliseconds = std::min(milliseconds, backoffMs);
+      if (look.event != nullptr)
+        milliseconds = std::min(milliseconds, backoffMs);
       sleepWithoutEvent(milliseconds, stopAtStart, caller);
     }
     letGoOfEvent(look.event);
