@@ -2,11 +2,13 @@
 // Tick to callback: how late, and at what CPU, readers learn of each new
 // tick, woken three ways: the native waker thread (openDataWaker), a worker
 // that calls waitForData (bench/worker-waker.js), and a timer polling every
-// 8 ms as the watcher does today. A publisher process writes a 60 Hz block
+// 8 ms as the watcher does today; and the floor of the first
+// (bench/waker_floor.c: a plain-C thread on the futex and a thread-safe
+// function, nothing else). A publisher process writes a 60 Hz block
 // through the block writer (which signals the event); two reader processes
 // of two readers each read the tick of every frame they are woken for.
 // Rounds take the three ways in turn, so the machine's drift moves all.
-//   node bench/wake-latency.js [--seconds 5] [--rounds 5] [--idle-seconds 10] [--json]
+//   node bench/wake-latency.js [--seconds 5] [--rounds 5] [--idle-seconds 10] [--json] [--no-build]
 // Run it inside a namespace of its own (/work/bin/isolated) or where no
 // other stand-in publishes under this process's names.
 
@@ -14,8 +16,10 @@ const path = require('node:path');
 const { fork } = require('node:child_process');
 const { once } = require('node:events');
 
+const { buildBench, benchBuild } = require('./build-bench');
+
 const root = path.join(__dirname, '..');
-const WAYS = ['native', 'worker', 'poll8'];
+const WAYS = ['native', 'floor', 'worker', 'poll8'];
 const READERS_PER_PROCESS = 2;
 const PROCESSES = 2;
 const HZ = 60;
@@ -66,9 +70,9 @@ function publisher() {
 // comes at once while a block is there; without one (`idle`), the readers
 // are ready when opened.
 function reader(way, idle) {
-  const binding = require(root);
+  const file = path.join(benchBuild, 'irsdk.node');
+  const binding = require(file);
   const { createWorkerWaker } = require('./worker-waker');
-  const file = path.join(root, 'build', 'Release', 'irsdk.node');
   const readers = [];
   const opened = now();
   let started = 0;
@@ -86,12 +90,17 @@ function reader(way, idle) {
       if (read !== null) seen.push(read.tick, String(at));
       if (first) {
         first = false;
-        if (!idle) ready();
+        if (!idle && way !== 'floor') ready();
       }
     };
     if (way === 'native') {
       const close = binding.openDataWaker(onData);
       readers.push({ seen, close });
+    } else if (way === 'floor') {
+      const floor = require(path.join(benchBuild, 'irsdk_waker_floor.node'));
+      const close = floor.open(require('../lib/sim/publisher').native.objectNames().event, onData);
+      readers.push({ seen, close });
+      setImmediate(ready); // it calls only at the next tick
     } else if (way === 'worker') {
       const waker = createWorkerWaker({ file, onData });
       readers.push({ seen, close: waker.close });
@@ -135,6 +144,7 @@ function reader(way, idle) {
 
 function start(role, ...args) {
   const child = fork(__filename, ['--role', role, ...args], { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+  child.setMaxListeners(0);
   return child;
 }
 
@@ -207,6 +217,7 @@ async function idle(way, seconds) {
 }
 
 async function main() {
+  if (!process.argv.includes('--no-build')) buildBench();
   const seconds = option('seconds', 5);
   const rounds = option('rounds', 5);
   const idleSeconds = option('idle-seconds', 10);
