@@ -1,6 +1,8 @@
 // openDataWaker(onData): a native thread that waits for each new tick and
-// calls onData on the JavaScript thread through a thread-safe function,
-// until the returned close() is called. The only thread the module starts,
+// calls onData(signalled) on the JavaScript thread through a thread-safe
+// function, until the returned close() is called; `signalled` says whether
+// the publisher's signal brought the tick (false when the wait's tick period
+// bound or its first look found it). The only thread the module starts,
 // and only when asked.
 //
 // Calls are coalesced: at most one is queued at a time, and a tick that
@@ -41,6 +43,7 @@ struct Waker {
   std::thread thread;
   std::atomic<bool> closed{false};
   std::atomic<bool> queued{false};  // a call of onData waits to run
+  std::atomic<bool> signalled{false};  // of the newest tick
   bool joined = false;              // touched on the JavaScript thread only
   SeenTick seen;                    // touched by the waker thread only
 };
@@ -75,6 +78,7 @@ void run(Waker* waker) {
   const WaitCaller caller{lockFor, unlockFor, endedFor, waker, 0};
   while (!waker->closed.load()) {
     if (!waitForNewTick(waker->seen, kThreadWaitMs, caller)) continue;
+    waker->signalled.store(waker->seen.signalled);
     if (waker->queued.exchange(true)) continue;  // the queued call covers it
     if (napi_call_threadsafe_function(waker->call, nullptr,
                                       napi_tsfn_nonblocking) != napi_ok)
@@ -89,9 +93,11 @@ void callOnData(napi_env env, napi_value onData, void* context, void*) {
   if (env == nullptr || waker->closed.load()) return;
   waker->queued.store(false);
   napi_value undefined = nullptr;
+  napi_value signalled = nullptr;
   napi_get_undefined(env, &undefined);
+  napi_get_boolean(env, waker->signalled.load(), &signalled);
   // A throwing onData is the environment's uncaught exception, as a timer's.
-  napi_call_function(env, undefined, onData, 0, nullptr, nullptr);
+  napi_call_function(env, undefined, onData, 1, &signalled, nullptr);
 }
 
 void forget(Waker* waker) {

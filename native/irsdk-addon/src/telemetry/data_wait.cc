@@ -86,15 +86,12 @@ int32_t newestTick(const BlockView& view) {
 }
 
 Look lookAtBlock() {
-  static Clock::time_point lastEventLook;
   Look look;
   if (!ensureMapped()) return look;
   TelemetryMapping& mapping = telemetryMapping;
   if (mapping.event == nullptr &&
-      Clock::now() - lastEventLook >= kEventLookInterval) {
-    lastEventLook = Clock::now();
+      Clock::now() - mapping.eventLookedAt >= kEventLookInterval)
     ensureEvent();
-  }
   look.event = holdEvent();
   // The count before the tick: a tick published after this look changes it,
   // and the sleep on it then returns at once.
@@ -154,7 +151,7 @@ bool waitForNewTick(SeenTick& seen, double timeoutMs,
   Clock::time_point nextLook = start;
   bool lastOnEvent = false;
   platform::EventWait last = platform::EventWait::timedOut;
-  uint32_t backoffMs = 0;  // while a signal brings no new tick
+  uint32_t backoffMs = 0;  // grows while signals bring no new tick
   bool found = false;
   for (;;) {
     // Attached, the block is looked at after every sleep; without a block,
@@ -167,7 +164,8 @@ bool waitForNewTick(SeenTick& seen, double timeoutMs,
       caller.unlock(caller.context);
       if (look.attached &&
           (look.attachment != seen.attachment || look.tick != seen.tick)) {
-        seen = {look.attachment, look.tick, now};
+        seen = {look.attachment, look.tick, now,
+                lastOnEvent && last == platform::EventWait::signalled};
         found = true;
       }
       nextLook = look.attached ? now : now + kAttachRetry;
@@ -178,13 +176,18 @@ bool waitForNewTick(SeenTick& seen, double timeoutMs,
       letGoOfEvent(look.event);
       break;
     }
+    // A wait on the event that returned signalled without a new tick (a
+    // manual-reset event left set) is followed by a sleep without it.
+    bool onEvent = look.event != nullptr;
     if (lastOnEvent) {
-      bool stale = last == platform::EventWait::signalled ||
-                   last == platform::EventWait::failed;
-      uint32_t cap = std::max<uint32_t>(1, look.periodMs / 4);
-      backoffMs = !stale           ? 0
-                  : backoffMs == 0 ? 1
-                                   : std::min(2 * backoffMs, cap);
+      if (last == platform::EventWait::signalled ||
+          last == platform::EventWait::failed) {
+        uint32_t cap = std::max<uint32_t>(1, look.periodMs / 4);
+        backoffMs = backoffMs == 0 ? 1 : std::min(2 * backoffMs, cap);
+        onEvent = false;
+      } else {
+        backoffMs = 0;
+      }
     }
     double longest = left;
     if (caller.endCheckMs > 0)
@@ -199,8 +202,8 @@ bool waitForNewTick(SeenTick& seen, double timeoutMs,
       longest = std::min<double>(longest, look.periodMs);
     uint32_t milliseconds =
         static_cast<uint32_t>(std::max(0.0, std::ceil(longest)));
-    lastOnEvent = look.event != nullptr && backoffMs == 0;
-    if (lastOnEvent) {
+    lastOnEvent = onEvent;
+    if (onEvent) {
       last = sleepOnEvent(look, wake, milliseconds, stopAtStart, caller);
     } else {
       if (look.event != nullptr)

@@ -15,6 +15,9 @@ struct SeenTick {
   uint64_t attachment = 0;  // 0: nothing seen yet
   int32_t tick = 0;
   std::chrono::steady_clock::time_point changedAt{};  // when it was seen
+  // Whether the publisher's signal brought it, rather than a sleep's bound
+  // or the first look: a publisher that never signals shows as never.
+  bool signalled = false;
 };
 
 // How one caller takes mappingLock and learns that its wait must end. Plain

@@ -35,6 +35,7 @@ bool ensureMapped() {
   // Whether the event opened plays no part in the outcome: the functions
   // other than waitForData never wait on it.
   mapping.event = openEventHold();
+  mapping.eventLookedAt = std::chrono::steady_clock::now();
 
   mapping.mappingHandle = platform::openFileMapping();
   if (mapping.mappingHandle == nullptr) return false;
@@ -53,8 +54,9 @@ bool ensureMapped() {
 
 void ensureEvent() {
   TelemetryMapping& mapping = telemetryMapping;
-  if (mapping.view.base != nullptr && mapping.event == nullptr)
-    mapping.event = openEventHold();
+  if (mapping.view.base == nullptr || mapping.event != nullptr) return;
+  mapping.event = openEventHold();
+  mapping.eventLookedAt = std::chrono::steady_clock::now();
 }
 
 EventHold* holdEvent() {

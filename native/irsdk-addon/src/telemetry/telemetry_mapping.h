@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -27,7 +28,10 @@ struct EventHold {
 struct TelemetryMapping {
   platform::Handle mappingHandle = nullptr;
   EventHold* event = nullptr;  // null when the event could not be opened
-  BlockView view;              // view.base is non-null exactly while attached
+  // When the event was last asked for: a wait asks again now and then
+  // while it is missing.
+  std::chrono::steady_clock::time_point eventLookedAt{};
+  BlockView view;  // view.base is non-null exactly while attached
   // Raised by each attachment, so that a waiter tells a new block from
   // the one whose tick it saw.
   uint64_t attachments = 0;
