@@ -28,27 +28,27 @@ const PUBLISH_ERRORS = Object.freeze({
   usage: 'ERR_PUBLISHER_USAGE',
 });
 
-// Creates the data-valid event (unless `event: false`) and then the block,
-// and writes `description` into it: a reader that attaches to the block
-// finds its event there. Objects that a publisher which has died left
-// behind are replaced; `replace` also takes over objects whose owner cannot
-// be told (POSIX only), never those of a live one. `size` makes the block
-// larger than its layout needs. `eventKind` chooses the Windows event:
-// 'auto' (auto-reset, set at each tick: it wakes one waiter), 'manual'
-// (manual-reset, set and at once reset at each tick: it wakes the threads
-// waiting then) or 'manualHeld' (manual-reset, set at each tick and never
-// reset); POSIX has one kind, a counter that wakes every waiter. With
+// Creates the block (and, unless `event: false`, the data-valid event) and
+// writes `description` into it. Objects that a publisher which has died
+// left behind are replaced; `replace` also takes over objects whose owner
+// cannot be told (POSIX only), never those of a live one. `size` makes the
+// block larger than its layout needs. `eventKind` chooses the Windows
+// event: 'auto' (auto-reset, set at each tick: it wakes one waiter),
+// 'manual' (manual-reset, set and at once reset at each tick: it wakes the
+// threads waiting then) or 'manualHeld' (manual-reset, set at each tick and
+// never reset); POSIX has one kind, a counter that wakes every waiter. With
 // `signals: false` the event is made but never signalled, as by a
 // publisher that does not know of it.
 function publish(description, { replace = false, event = true, eventKind = 'auto', signals = true, size } = {}) {
   const plan = layout.planBlock(description);
-  if (event) native.createEvent(replace, eventKind);
-  let bytes;
-  try {
-    bytes = Buffer.from(native.createBlock(Math.max(size ?? 0, plan.size), replace));
-  } catch (error) {
-    if (event) native.removeEvent();
-    throw error;
+  const bytes = Buffer.from(native.createBlock(Math.max(size ?? 0, plan.size), replace));
+  if (event) {
+    try {
+      native.createEvent(replace, eventKind);
+    } catch (error) {
+      native.removeBlock();
+      throw error;
+    }
   }
   layout.writeBlock(bytes, plan);
   return {

@@ -9,15 +9,16 @@
 namespace irsdk::publisher {
 
 // Why a call failed, as the `code` of the error JavaScript sees; the same
-// codes on every platform.
-constexpr const char kInUse[] = "ERR_BLOCK_IN_USE";   // a live owner has it
-constexpr const char kExists[] = "ERR_BLOCK_EXISTS";  // owner unknown
-constexpr const char kNoSpace[] = "ERR_NO_SPACE";     // too little memory
+// codes on every platform. Inline, so that each has one address in every
+// file: a failure's code is told by comparing it with these.
+inline constexpr char kInUse[] = "ERR_BLOCK_IN_USE";   // a live owner has it
+inline constexpr char kExists[] = "ERR_BLOCK_EXISTS";  // owner unknown
+inline constexpr char kNoSpace[] = "ERR_NO_SPACE";     // too little memory
 // Another user's object is at a name (POSIX): only that user can remove it.
-constexpr const char kForeign[] = "ERR_FOREIGN_OWNER";
-constexpr const char kFailed[] = "ERR_PUBLISH_FAILED";  // any other failure
+inline constexpr char kForeign[] = "ERR_FOREIGN_OWNER";
+inline constexpr char kFailed[] = "ERR_PUBLISH_FAILED";  // any other failure
 // A wrong call, as opposed to a failure of the system.
-constexpr const char kUsage[] = "ERR_PUBLISHER_USAGE";
+inline constexpr char kUsage[] = "ERR_PUBLISHER_USAGE";
 
 struct Failure {
   const char* code = nullptr;

@@ -11,6 +11,7 @@ test('the module exports its functions in order, then the JavaScript helpers and
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
       'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
+      'waitForData', 'openDataWaker',
       'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'openTelemetryFile']);
   const { commands, ...functions } = irsdk;
   for (const name of Object.keys(functions)) assert.equal(typeof irsdk[name], 'function');
@@ -102,7 +103,7 @@ test('stop leaves no descriptor or mapping behind (Linux)', { skip: process.plat
     irsdk.start();
     const attached = ours();
     // The publisher holds the block too; the module adds its descriptor,
-    // its semaphore mapping and its view.
+    // its event's mapping and its view.
     assert.ok(attached.descriptors > before.descriptors);
     assert.ok(attached.mappings > before.mappings);
   });
