@@ -160,6 +160,12 @@ bool waitForNewTick(SeenTick& seen, double timeoutMs,
     Clock::time_point now = Clock::now();
     if (now >= nextLook) {
       if (!caller.lock(caller.context)) break;
+      // Under the lock, which stop holds while it ends the waits: a stop
+      // since the call began is seen here, before a look attaches again.
+      if (stopGeneration.load(std::memory_order_acquire) != stopAtStart) {
+        caller.unlock(caller.context);
+        break;
+      }
       look = lookAtBlock();
       caller.unlock(caller.context);
       if (look.attached &&

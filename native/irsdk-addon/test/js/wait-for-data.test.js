@@ -142,7 +142,7 @@ test('stop from another thread ends a wait at once, with a block or without', as
       const stopper = startWorker((module, port) => port.once('message', () => port.postMessage(module.stop())));
       try {
         await waiter.message(1);
-        await new Promise((resolve) => setTimeout(resolve, 100));
+        await new Promise((resolve) => setTimeout(resolve, 300));
         stopper.worker.postMessage('stop');
         assert.equal((await stopper.message(1)).success, true);
         const { found, ms } = await waiter.message(2);
