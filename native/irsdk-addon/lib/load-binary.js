@@ -39,4 +39,4 @@ function loadBinary(fileName) {
   return require(found);
 }
 
-module.exports = { loadBinary, prebuiltFile, ADDONS };
+module.exports = { loadBinary, candidates, prebuiltFile, ADDONS };
