@@ -153,7 +153,7 @@ Napi::Value createEvent(const Napi::CallbackInfo& info) {
 }
 
 // signal(): a tick is published. Nothing without an event.
-Napi::Value signal(const Napi::CallbackInfo& info) {
+Napi::Value signalTick(const Napi::CallbackInfo& info) {
   if (eventExists) irsdk::publisher::signalEvent(event);
   return info.Env().Undefined();
 }
@@ -198,7 +198,7 @@ NAPI_MODULE_INIT() {
   target.Set("resizeBlock", Napi::Function::New(env, resizeBlock));
   target.Set("removeBlock", Napi::Function::New(env, removeBlock));
   target.Set("createEvent", Napi::Function::New(env, createEvent));
-  target.Set("signal", Napi::Function::New(env, signal));
+  target.Set("signal", Napi::Function::New(env, signalTick));
   target.Set("removeEvent", Napi::Function::New(env, removeEvent));
   target.Set("objectNames", Napi::Function::New(env, objectNames));
   target.Set("removeObjectsAtOwnNames",
