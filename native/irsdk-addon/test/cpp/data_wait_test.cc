@@ -46,16 +46,8 @@ double millisecondsSince(Clock::time_point start) {
       .count();
 }
 
-class DataWaitTest : public ::testing::Test {
+class DataWaitTest : public testing::FakeBlockTest {
  protected:
-  void SetUp() override {
-    releaseMapping();
-    fakePlatform = {};
-    block = testing::makeBlock({{4, 1, "Speed"}});
-    fakePlatform.block = testing::viewOf(block);
-  }
-  void TearDown() override { releaseMapping(); }
-
   // What a waiter has seen once it has looked at the block as it is.
   SeenTick seenNow() {
     SeenTick seen;
@@ -64,7 +56,28 @@ class DataWaitTest : public ::testing::Test {
     return seen;
   }
 
-  testing::TestBlock block;
+  // The same, once the header says `tickRate`.
+  SeenTick seenAtTickRate(int32_t tickRate) {
+    testing::setHeaderField(block, offsetof(TelemetryHeader, tickRate),
+                            tickRate);
+    return seenNow();
+  }
+
+  // Waits at most 5 s as `test` while another thread runs `meanwhile`
+  // after `afterMs`; whether a tick was found, and after how long in `ms`.
+  template <class Meanwhile>
+  bool waitWhile(SeenTick& seen, TestCaller& test, int afterMs,
+                 Meanwhile meanwhile, double& ms) {
+    Clock::time_point start = Clock::now();
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+      meanwhile();
+    });
+    bool found = waitForNewTick(seen, 5000, test.caller());
+    other.join();
+    ms = millisecondsSince(start);
+    return found;
+  }
 };
 
 TEST_F(DataWaitTest, TheFirstLookFindsTheTickAtOnce) {
@@ -120,35 +133,25 @@ TEST_F(DataWaitTest, ABlockThatHasNotTickedForASecondIsLookedAtLessOften) {
 }
 
 TEST_F(DataWaitTest, ASignalWakesTheWaiterWellBeforeThePeriodBound) {
-  testing::setHeaderField(block, offsetof(TelemetryHeader, tickRate), 1);
-  SeenTick seen = seenNow();
+  SeenTick seen = seenAtTickRate(1);
   TestCaller test;
-  Clock::time_point start = Clock::now();
-  std::thread publisher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    testing::publishTick(block, 2);
-  });
-  EXPECT_TRUE(waitForNewTick(seen, 5000, test.caller()));
-  publisher.join();
+  double ms = 0;
+  EXPECT_TRUE(waitWhile(
+      seen, test, 20, [&] { testing::publishTick(block, 2); }, ms));
   EXPECT_EQ(seen.tick, 2);
   EXPECT_TRUE(seen.signalled);
-  EXPECT_LT(millisecondsSince(start), 500);  // the bound is 1000 ms
+  EXPECT_LT(ms, 500);  // the bound is 1000 ms
 }
 
 TEST_F(DataWaitTest, ATickWithoutASignalIsFoundByThePeriodBound) {
-  testing::setHeaderField(block, offsetof(TelemetryHeader, tickRate), 10);
-  SeenTick seen = seenNow();
+  SeenTick seen = seenAtTickRate(10);
   TestCaller test;
-  Clock::time_point start = Clock::now();
-  std::thread publisher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    testing::publishTick(block, 2, false);
-  });
-  EXPECT_TRUE(waitForNewTick(seen, 5000, test.caller()));
-  publisher.join();
+  double ms = 0;
+  EXPECT_TRUE(waitWhile(
+      seen, test, 10, [&] { testing::publishTick(block, 2, false); }, ms));
   EXPECT_EQ(seen.tick, 2);
   EXPECT_FALSE(seen.signalled);
-  EXPECT_GE(millisecondsSince(start), 90);  // the 100 ms bound, not 10 ms
+  EXPECT_GE(ms, 90);  // the 100 ms bound, not 10 ms
 }
 
 TEST_F(DataWaitTest, AnEventLeftSetCannotMakeTheWaitSpin) {
@@ -168,49 +171,43 @@ TEST_F(DataWaitTest, ATickStillComesThroughAnEventLeftSet) {
   fakePlatform.eventKind = testing::FakeEvent::leftSet;
   SeenTick seen = seenNow();
   TestCaller test;
-  std::thread publisher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    testing::publishTick(block, 2);
-  });
-  Clock::time_point start = Clock::now();
-  EXPECT_TRUE(waitForNewTick(seen, 5000, test.caller()));
-  publisher.join();
+  double ms = 0;
+  EXPECT_TRUE(waitWhile(
+      seen, test, 30, [&] { testing::publishTick(block, 2); }, ms));
   EXPECT_EQ(seen.tick, 2);
-  EXPECT_LT(millisecondsSince(start), 1000);
+  EXPECT_LT(ms, 1000);
 }
 
 TEST_F(DataWaitTest, EndWaitsEndsAWaitAtOnce) {
-  testing::setHeaderField(block, offsetof(TelemetryHeader, tickRate), 1);
-  SeenTick seen = seenNow();
+  SeenTick seen = seenAtTickRate(1);
   TestCaller test;
-  Clock::time_point start = Clock::now();
-  std::thread stopper([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard<std::timed_mutex> guard(telemetryMapping.mappingLock);
-    releaseMapping();
-    endWaits();
-  });
-  EXPECT_FALSE(waitForNewTick(seen, 5000, test.caller()));
-  stopper.join();
-  EXPECT_LT(millisecondsSince(start), 500);
+  double ms = 0;
+  EXPECT_FALSE(waitWhile(
+      seen, test, 20,
+      [] {
+        std::lock_guard<std::timed_mutex> guard(telemetryMapping.mappingLock);
+        releaseMapping();
+        endWaits();
+      },
+      ms));
+  EXPECT_LT(ms, 500);
   // The waiter let go of the event last, and it did not attach again.
   EXPECT_EQ(fakePlatform.heldHandles, 0);
   EXPECT_EQ(telemetryMapping.view.base, nullptr);
 }
 
 TEST_F(DataWaitTest, WakeWaitsAsksTheCallerWhetherToEnd) {
-  testing::setHeaderField(block, offsetof(TelemetryHeader, tickRate), 1);
-  SeenTick seen = seenNow();
+  SeenTick seen = seenAtTickRate(1);
   TestCaller test;
-  Clock::time_point start = Clock::now();
-  std::thread closer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    test.ended = true;
-    wakeWaits();
-  });
-  EXPECT_FALSE(waitForNewTick(seen, 5000, test.caller()));
-  closer.join();
-  EXPECT_LT(millisecondsSince(start), 500);
+  double ms = 0;
+  EXPECT_FALSE(waitWhile(
+      seen, test, 20,
+      [&] {
+        test.ended = true;
+        wakeWaits();
+      },
+      ms));
+  EXPECT_LT(ms, 500);
 }
 
 TEST_F(DataWaitTest, ANewAttachmentIsNewDataWhateverItsTick) {

@@ -33,6 +33,15 @@ std::vector<uint32_t> eventWaits() {
   return fakePlatform.eventWaits;
 }
 
+void FakeBlockTest::SetUp() {
+  releaseMapping();
+  fakePlatform = {};
+  block = makeBlock({{4, 1, "Speed"}});
+  fakePlatform.block = viewOf(block);
+}
+
+void FakeBlockTest::TearDown() { releaseMapping(); }
+
 }  // namespace irsdk::testing
 
 namespace irsdk::platform {

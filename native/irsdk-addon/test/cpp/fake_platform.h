@@ -5,6 +5,8 @@
 // woken.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,5 +44,15 @@ void publishTick(TestBlock& block, int32_t tick, bool signal = true);
 
 // The event's waits so far, read under the fake's lock.
 std::vector<uint32_t> eventWaits();
+
+// A test that starts detached, the fake's objects there and a block of one
+// variable to map; it detaches again at its end.
+class FakeBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TestBlock block;
+};
 
 }  // namespace irsdk::testing

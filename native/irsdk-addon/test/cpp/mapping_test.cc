@@ -11,18 +11,7 @@ namespace {
 using Calls = std::vector<std::string>;
 using testing::fakePlatform;
 
-class MappingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    releaseMapping();
-    fakePlatform = {};
-    block = testing::makeBlock({{4, 1, "Speed"}});
-    fakePlatform.block = testing::viewOf(block);
-  }
-  void TearDown() override { releaseMapping(); }
-
-  testing::TestBlock block;
-};
+class MappingTest : public testing::FakeBlockTest {};
 
 TEST_F(MappingTest, AttachesWithEventThenMappingThenView) {
   EXPECT_TRUE(ensureMapped());

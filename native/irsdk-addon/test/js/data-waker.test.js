@@ -27,6 +27,24 @@ async function callsReach(calls, count, ms = 5000) {
 
 const threads = () => fs.readdirSync('/proc/self/task').length;
 
+// Publishes a block with `block`'s options and opens a waker that notes the
+// `signalled` of each call in `calls`; runs `check({ live, waker, calls })`,
+// then closes the waker, removes the block and detaches.
+async function withWaker(block, check) {
+  irsdk.stop();
+  const live = startBlock(block);
+  const calls = [];
+  const waker = createDataWaker({ binding: irsdk, onData: (signalled) => calls.push(signalled) });
+  try {
+    await callsReach(calls, 1);
+    return await check({ live, waker, calls });
+  } finally {
+    waker.close();
+    live.remove();
+    irsdk.stop();
+  }
+}
+
 test('no waker without a binding that can wait, and onData must be a function', () => {
   const onData = () => {};
   for (const binding of [{ getStatus() {} }, { waitForData() {} }, { openDataWaker() {} }]) {
@@ -37,91 +55,47 @@ test('no waker without a binding that can wait, and onData must be a function', 
   }
 });
 
-test('onData comes at once for the block there, then once for each frame, from its signal', async () => {
-  irsdk.stop();
-  const live = startBlock({ tickRate: 1 });
-  const calls = [];
-  const waker = createDataWaker({ binding: irsdk, onData: (signalled) => calls.push(signalled) });
-  try {
-    await callsReach(calls, 1);
-    assert.deepEqual(calls, [false], 'the first look, not a signal');
-    for (let i = 1; i <= 3; i++) {
-      live.frame(i);
-      await callsReach(calls, 1 + i, 500); // the period bound is a second
-    }
-    assert.deepEqual(calls, [false, true, true, true]);
-    waker.close();
-    live.frame(4);
-    await sleep(100);
-    assert.equal(calls.length, 4, 'nothing after close');
-    waker.close(); // again: nothing
-  } finally {
-    waker.close();
-    live.remove();
-    irsdk.stop();
+test('onData comes at once for the block there, then once for each frame, from its signal', () => withWaker({ tickRate: 1 }, async ({ live, waker, calls }) => {
+  assert.deepEqual(calls, [false], 'the first look, not a signal');
+  for (let i = 1; i <= 3; i++) {
+    live.frame(i);
+    await callsReach(calls, 1 + i, 500); // the period bound is a second
   }
-});
+  assert.deepEqual(calls, [false, true, true, true]);
+  waker.close();
+  live.frame(4);
+  await sleep(100);
+  assert.equal(calls.length, 4, 'nothing after close');
+  waker.close(); // again: nothing
+}));
 
-test('ticks that come while a call waits are covered by it, never queued', async () => {
-  irsdk.stop();
-  const live = startBlock();
-  const calls = [];
-  const waker = createDataWaker({ binding: irsdk, onData: (signalled) => calls.push(signalled) });
-  try {
-    await callsReach(calls, 1);
-    // Five frames while this thread is busy: the thread wakes for each, and
-    // one call waits for this thread.
-    for (let i = 1; i <= 5; i++) live.frame(i);
-    const busy = performance.now();
-    while (since(busy) < 200);
-    await sleep(100);
-    assert.equal(calls.length, 2, `${calls.length - 1} calls for five frames`);
-    live.frame(6);
-    await callsReach(calls, 3);
-  } finally {
-    waker.close();
-    live.remove();
-    irsdk.stop();
-  }
-});
+test('ticks that come while a call waits are covered by it, never queued', () => withWaker({}, async ({ live, calls }) => {
+  // Five frames while this thread is busy: the thread wakes for each, and
+  // one call waits for this thread.
+  for (let i = 1; i <= 5; i++) live.frame(i);
+  const busy = performance.now();
+  while (since(busy) < 200);
+  await sleep(100);
+  assert.equal(calls.length, 2, `${calls.length - 1} calls for five frames`);
+  live.frame(6);
+  await callsReach(calls, 3);
+}));
 
-test('a publisher that does not signal: onData comes by the period bound and says so', async () => {
-  irsdk.stop();
-  const live = startBlock({ tickRate: 10, signals: false });
-  const calls = [];
-  const waker = createDataWaker({ binding: irsdk, onData: (signalled) => calls.push(signalled) });
-  try {
-    await callsReach(calls, 1);
-    for (let i = 1; i <= 3; i++) {
-      live.frame(i);
-      await callsReach(calls, 1 + i);
-    }
-    assert.deepEqual(calls, [false, false, false, false]);
-  } finally {
-    waker.close();
-    live.remove();
-    irsdk.stop();
+test('a publisher that does not signal: onData comes by the period bound and says so', () => withWaker({ tickRate: 10, signals: false }, async ({ live, calls }) => {
+  for (let i = 1; i <= 3; i++) {
+    live.frame(i);
+    await callsReach(calls, 1 + i);
   }
-});
+  assert.deepEqual(calls, [false, false, false, false]);
+}));
 
-test('stop while the waker waits: it finds the block again', async () => {
+test('stop while the waker waits: it finds the block again', () => withWaker({}, async ({ live, calls }) => {
   irsdk.stop();
-  const live = startBlock();
-  const calls = [];
-  const waker = createDataWaker({ binding: irsdk, onData: (signalled) => calls.push(signalled) });
-  try {
-    await callsReach(calls, 1);
-    irsdk.stop();
-    await callsReach(calls, 2); // a new attachment is new data
-    live.frame(1);
-    await callsReach(calls, 3);
-    assert.equal(calls[2], true);
-  } finally {
-    waker.close();
-    live.remove();
-    irsdk.stop();
-  }
-});
+  await callsReach(calls, 2); // a new attachment is new data
+  live.frame(1);
+  await callsReach(calls, 3);
+  assert.equal(calls[2], true);
+}));
 
 test('the waker\'s thread runs only while it is open', { skip: !LINUX && 'counts the threads in /proc' }, async () => {
   irsdk.stop();

@@ -43,6 +43,35 @@ function startWorker(body) {
   };
 }
 
+// A worker's body that sees the block's tick, says 'waiting' and then waits
+// once for at most `timeoutMs`, telling whether it found a tick and after
+// how long.
+const waitOnce = (timeoutMs) => `(module, port) => {
+  module.waitForData(0);
+  port.postMessage('waiting');
+  const start = performance.now();
+  const found = module.waitForData(${timeoutMs});
+  port.postMessage({ found, ms: performance.now() - start });
+}`;
+
+// Publishes a block with `block`'s options (none when `block` is null),
+// starts a worker running `body`, and runs `check(waiter, live)`; then ends
+// the worker, removes the block and detaches.
+async function withWaiter(block, body, check) {
+  irsdk.stop();
+  const live = block === null ? null : startBlock(block);
+  const waiter = startWorker(body);
+  try {
+    return await check(waiter, live);
+  } finally {
+    await waiter.worker.terminate();
+    live?.remove();
+    irsdk.stop();
+  }
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 test('a timeout that is no number of milliseconds is refused', () => {
   for (const timeout of [undefined, '100', null, {}, 10n]) {
     assert.throws(() => irsdk.waitForData(timeout), { name: 'TypeError', message: /timeoutMs must be a number/ }, String(timeout));
@@ -91,95 +120,67 @@ test('a wait is true for a tick this environment has not seen, at once when it i
 // some 80 ms after the frame here, not as a missed frame.
 test('a waiting thread is woken by the publisher\'s signal', async (t) => {
   for (const kind of KINDS) {
-    await t.test(`${kind}-reset event`, async () => {
-      irsdk.stop();
-      const live = startBlock({ tickRate: 1, eventKind: kind });
-      const waiter = startWorker((module, port) => {
-        module.waitForData(0);
-        port.on('message', () => {
-          port.postMessage('waiting');
-          const found = module.waitForData(10000);
-          port.postMessage({ found, at: String(process.hrtime.bigint()) });
-        });
-        port.postMessage('ready');
+    await t.test(`${kind}-reset event`, () => withWaiter({ tickRate: 1, eventKind: kind }, (module, port) => {
+      module.waitForData(0);
+      port.on('message', () => {
+        port.postMessage('waiting');
+        const found = module.waitForData(10000);
+        port.postMessage({ found, at: String(process.hrtime.bigint()) });
       });
-      try {
-        await waiter.message(1);
-        const latencies = [];
-        for (let i = 1; i <= 5; i++) {
-          waiter.worker.postMessage('wait');
-          await waiter.message(2 * i);
-          await new Promise((resolve) => setTimeout(resolve, 20));
-          const publishedAt = process.hrtime.bigint();
-          live.frame(i);
-          const { found, at } = await waiter.message(2 * i + 1);
-          assert.equal(found, true);
-          latencies.push(Number(BigInt(at) - publishedAt) / 1e6);
-        }
-        latencies.sort((a, b) => a - b);
-        assert.ok(latencies[2] < 40, `woken ${latencies.map((ms) => ms.toFixed(1))} ms after the frames`);
-      } finally {
-        await waiter.worker.terminate();
-        live.remove();
-        irsdk.stop();
+      port.postMessage('ready');
+    }, async (waiter, live) => {
+      await waiter.message(1);
+      const latencies = [];
+      for (let i = 1; i <= 5; i++) {
+        waiter.worker.postMessage('wait');
+        await waiter.message(2 * i);
+        await sleep(20);
+        const publishedAt = process.hrtime.bigint();
+        live.frame(i);
+        const { found, at } = await waiter.message(2 * i + 1);
+        assert.equal(found, true);
+        latencies.push(Number(BigInt(at) - publishedAt) / 1e6);
       }
-    });
+      latencies.sort((a, b) => a - b);
+      assert.ok(latencies[2] < 40, `woken ${latencies.map((ms) => ms.toFixed(1))} ms after the frames`);
+    }));
   }
 });
 
 test('stop from another thread ends a wait at once, with a block or without', async (t) => {
   for (const withBlock of [true, false]) {
-    await t.test(withBlock ? 'waiting on the event' : 'waiting for a block', async () => {
-      irsdk.stop();
-      const live = withBlock ? startBlock({ tickRate: 1 }) : null;
-      const waiter = startWorker((module, port) => {
-        module.waitForData(0);
-        port.postMessage('waiting');
-        const start = performance.now();
-        const found = module.waitForData(20000);
-        port.postMessage({ found, ms: performance.now() - start });
-      });
-      const stopper = startWorker((module, port) => port.once('message', () => port.postMessage(module.stop())));
-      try {
-        await waiter.message(1);
-        await new Promise((resolve) => setTimeout(resolve, 300));
-        stopper.worker.postMessage('stop');
-        assert.equal((await stopper.message(1)).success, true);
-        const { found, ms } = await waiter.message(2);
-        assert.equal(found, false);
-        assert.ok(ms < 2000, `ended after ${ms} ms of 20000`);
-      } finally {
-        await Promise.all([waiter.worker.terminate(), stopper.worker.terminate()]);
-        live?.remove();
-        irsdk.stop();
-      }
-    });
+    await t.test(withBlock ? 'waiting on the event' : 'waiting for a block', () =>
+      withWaiter(withBlock ? { tickRate: 1 } : null, waitOnce(20000), async (waiter) => {
+        const stopper = startWorker((module, port) => port.once('message', () => port.postMessage(module.stop())));
+        try {
+          await waiter.message(1);
+          await sleep(300);
+          stopper.worker.postMessage('stop');
+          assert.equal((await stopper.message(1)).success, true);
+          const { found, ms } = await waiter.message(2);
+          assert.equal(found, false);
+          assert.ok(ms < 2000, `ended after ${ms} ms of 20000`);
+        } finally {
+          await stopper.worker.terminate();
+        }
+      }));
   }
 });
 
-test('stop again and again while a worker waits: the event outlives no wait and no wait outlives it', async () => {
-  irsdk.stop();
-  const live = startBlock();
-  const waiter = startWorker((module, port) => {
-    let ended = 0;
-    for (let i = 0; i < 300; i++) if (!module.waitForData(50)) ended += 1;
-    port.postMessage(ended);
-  });
+test('stop again and again while a worker waits: the event outlives no wait and no wait outlives it', () => withWaiter({}, (module, port) => {
+  let ended = 0;
+  for (let i = 0; i < 300; i++) if (!module.waitForData(50)) ended += 1;
+  port.postMessage(ended);
+}, async (waiter, live) => {
   let done = false;
   waiter.message(1).then(() => { done = true; });
-  try {
-    while (!done) {
-      irsdk.stop();
-      live.frame(1);
-      await new Promise((resolve) => setImmediate(resolve));
-    }
-    assert.ok(await waiter.message(1) > 0, 'some waits were ended by stop');
-  } finally {
-    await waiter.worker.terminate();
-    live.remove();
+  while (!done) {
     irsdk.stop();
+    live.frame(1);
+    await new Promise((resolve) => setImmediate(resolve));
   }
-});
+  assert.ok(await waiter.message(1) > 0, 'some waits were ended by stop');
+}));
 
 // Publishes `ticks` frames one at a time, each only once every waiter has
 // told the last one, to two processes of two waiting workers each.
@@ -247,38 +248,20 @@ test('every waiter of two processes, four workers, sees every tick', { timeout: 
   }
 });
 
-test('a publisher that does not signal: waits end by the tick period', async () => {
-  irsdk.stop();
-  const live = startBlock({ tickRate: 10, signals: false });
-  const waiter = startWorker((module, port) => {
-    module.waitForData(0);
-    port.postMessage('waiting');
-    const start = performance.now();
-    const found = module.waitForData(5000);
-    port.postMessage({ found, ms: performance.now() - start });
-  });
-  try {
-    await waiter.message(1);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-    live.frame(1);
-    const { found, ms } = await waiter.message(2);
-    assert.equal(found, true, 'the frame is found all the same');
-    // The frame came some 20 ms into the wait, which ended only at its
-    // 100 ms bound.
-    assert.ok(ms >= 80, `ended after ${ms} ms`);
-    assert.ok(ms < 1500, `ended after ${ms} ms`);
-  } finally {
-    await waiter.worker.terminate();
-    live.remove();
-    irsdk.stop();
-  }
-});
+test('a publisher that does not signal: waits end by the tick period', () => withWaiter({ tickRate: 10, signals: false }, waitOnce(5000), async (waiter, live) => {
+  await waiter.message(1);
+  await sleep(20);
+  live.frame(1);
+  const { found, ms } = await waiter.message(2);
+  assert.equal(found, true, 'the frame is found all the same');
+  // The frame came some 20 ms into the wait, which ended only at its 100 ms
+  // bound.
+  assert.ok(ms >= 80, `ended after ${ms} ms`);
+  assert.ok(ms < 1500, `ended after ${ms} ms`);
+}));
 
-test('an event left set makes no wait spin', async () => {
-  irsdk.stop();
-  const live = startBlock({ eventKind: 'manualHeld' });
-  live.frame(1); // sets the event, for good on Windows
-  const waiter = startWorker((module, port) => {
+test('an event left set makes no wait spin', () => withWaiter({ eventKind: 'manualHeld' }, (module, port) => {
+  port.once('message', () => {
     module.waitForData(0);
     const cpu = process.cpuUsage();
     const start = performance.now();
@@ -286,40 +269,26 @@ test('an event left set makes no wait spin', async () => {
     const used = process.cpuUsage(cpu);
     port.postMessage({ found, ms: performance.now() - start, cpuMs: (used.user + used.system) / 1000 });
   });
-  try {
-    const { found, ms, cpuMs } = await waiter.message(1);
-    assert.equal(found, false);
-    assert.ok(ms >= 399);
-    assert.ok(cpuMs < 200, `${cpuMs} ms of CPU in a wait of ${ms} ms`);
-  } finally {
-    await waiter.worker.terminate();
-    live.remove();
-    irsdk.stop();
-  }
-});
+}, async (waiter, live) => {
+  live.frame(1); // sets the event, for good on Windows
+  waiter.worker.postMessage('wait');
+  const { found, ms, cpuMs } = await waiter.message(1);
+  assert.equal(found, false);
+  assert.ok(ms >= 399);
+  assert.ok(cpuMs < 200, `${cpuMs} ms of CPU in a wait of ${ms} ms`);
+}));
 
 test('a worker terminated while it waits goes at once, and the process reads on', async (t) => {
   for (const withBlock of [true, false]) {
-    await t.test(withBlock ? 'waiting on the event' : 'waiting for a block', async () => {
-      irsdk.stop();
-      const live = withBlock ? startBlock({ tickRate: 1 }) : null;
-      const waiter = startWorker((module, port) => {
-        module.waitForData(0);
-        port.postMessage('waiting');
-        module.waitForData(60000);
-      });
-      try {
+    await t.test(withBlock ? 'waiting on the event' : 'waiting for a block', () =>
+      withWaiter(withBlock ? { tickRate: 1 } : null, waitOnce(60000), async (waiter) => {
         await waiter.message(1);
-        await new Promise((resolve) => setTimeout(resolve, 50));
+        await sleep(50);
         const start = performance.now();
         await waiter.worker.terminate();
         assert.ok(since(start) < 2000, `terminated after ${since(start)} ms`);
         assert.equal(irsdk.getStatus().available, withBlock);
-      } finally {
-        live?.remove();
-        irsdk.stop();
-      }
-    });
+      }));
   }
 });
 
