@@ -1,8 +1,9 @@
 'use strict';
 // Tick to callback: how late, and at what CPU, readers learn of each new
 // tick, woken three ways: the native waker thread (openDataWaker), a worker
-// that calls waitForData (bench/worker-waker.js), and a timer polling every
-// 8 ms as the watcher does today; and the floor of the first
+// that calls waitForData (bench/worker-waker.js), a timer polling every
+// 8 ms (readFrame, nothing else) and the watcher as it polls today
+// (createWatcher, every 8 ms); and the floor of the first
 // (bench/waker_floor.c: a plain-C thread on the futex and a thread-safe
 // function, nothing else). A publisher process writes a 60 Hz block
 // through the block writer (which signals the event); two reader processes
@@ -19,7 +20,7 @@ const { once } = require('node:events');
 const { buildBench, benchBuild } = require('./build-bench');
 
 const root = path.join(__dirname, '..');
-const WAYS = ['native', 'floor', 'worker', 'poll8'];
+const WAYS = ['native', 'floor', 'worker', 'poll8', 'watcher'];
 const READERS_PER_PROCESS = 2;
 const PROCESSES = 2;
 const HZ = 60;
@@ -116,6 +117,17 @@ function reader(way, idle) {
         }
       }, 8);
       readers.push({ seen, close: () => clearInterval(timer) });
+    } else if (way === 'watcher') {
+      const { createWatcher } = require('../lib/watcher');
+      const watcher = createWatcher({ binding, variables: ['SessionTime'], intervalMs: 8 });
+      watcher.on('telemetry', ({ tick }) => {
+        seen.push(tick, String(now()));
+        if (first) {
+          first = false;
+          ready();
+        }
+      });
+      readers.push({ seen, close: () => watcher.close() });
     } else {
       readers.push({ seen, close: () => {} });
     }
