@@ -42,10 +42,10 @@ struct Waker {
   napi_ref closer = nullptr;  // close(), kept alive while the thread runs
   std::thread thread;
   std::atomic<bool> closed{false};
-  std::atomic<bool> queued{false};  // a call of onData waits to run
+  std::atomic<bool> queued{false};     // a call of onData waits to run
   std::atomic<bool> signalled{false};  // of the newest tick
-  bool joined = false;              // touched on the JavaScript thread only
-  SeenTick seen;                    // touched by the waker thread only
+  bool joined = false;                 // touched on the JavaScript thread only
+  SeenTick seen;                       // touched by the waker thread only
 };
 
 // The wakers whose thread runs, for the exit handler. Never destroyed: the
