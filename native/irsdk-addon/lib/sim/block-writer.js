@@ -80,7 +80,7 @@ function openLiveBlock({
   // again), the buffer being written goes to -1 first and the others just
   // below `next` (or to -1) before it gets `next`, as a new simulator's
   // would be. An atomic store keeps a tick count behind the bytes it
-  // announces.
+  // announces, and the event is signalled once the count is there.
   function publishBuffer(next, write) {
     const counts = ticks();
     const countOf = (b) => descriptorOffset(b) / 4;
@@ -96,6 +96,7 @@ function openLiveBlock({
     Atomics.store(counts, countOf(target), count);
     newest = target;
     tick = count;
+    block.signal();
   }
 
   // Writes variable `index` of the plan at `start` (from bytes' first byte)
