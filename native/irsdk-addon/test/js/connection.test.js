@@ -11,6 +11,7 @@ test('the module exports its functions in order, then the JavaScript helpers, th
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
       'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
+      'waitForData', 'openDataWaker',
       'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'createCommands', 'openTelemetryFile',
       'createRaceModel', 'RACE_VARIABLES', 'SESSION_FLAGS', 'flagNames']);
   const { commands, RACE_VARIABLES, SESSION_FLAGS, ...functions } = irsdk;
@@ -105,7 +106,7 @@ test('stop leaves no descriptor or mapping behind (Linux)', { skip: process.plat
     irsdk.start();
     const attached = ours();
     // The publisher holds the block too; the module adds its descriptor,
-    // its semaphore mapping and its view.
+    // its event's mapping and its view.
     assert.ok(attached.descriptors > before.descriptors);
     assert.ok(attached.mappings > before.mappings);
   });

@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { recordRace } = require('./fixtures/race-recording');
-const { readRecording } = require('../../lib/recording');
+const { readRecording } = require('../../lib/recording/reader');
 const { decodeFrame } = require('../../lib/frame');
 const { parseSessionInfo } = require('../../lib/session-info');
 const { createRaceModel, RACE_VARIABLES } = require('../../lib/race');
