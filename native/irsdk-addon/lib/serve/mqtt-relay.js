@@ -14,7 +14,7 @@ const crypto = require('node:crypto');
 const { guardBrokerConnections } = require('./broker-guard');
 const { createFrameRate } = require('./frame-rate');
 const { createValuesEncoder } = require('./frame-json');
-const { createPacer } = require('./pacer');
+const { createThrottle } = require('./throttle');
 const messages = require('./messages');
 const { OVERLAY_VARS } = require('./overlays');
 
@@ -107,8 +107,8 @@ function createMqttRelay({ hub, raceFeed = null, url, topic, names = OVERLAY_VAR
   const publishWhenConnected = (name) => (payload) => {
     if (client.connected) publishRetained(name, payload);
   };
-  const sessions = createPacer({ everyMs: sessionEvery * 1000, send: publishWhenConnected('session') });
-  const races = createPacer({ everyMs: RACE_EVERY_MS, send: publishWhenConnected('race') });
+  const sessions = createThrottle({ everyMs: sessionEvery * 1000, send: publishWhenConnected('session') });
+  const races = createThrottle({ everyMs: RACE_EVERY_MS, send: publishWhenConnected('race') });
 
   client.on('connect', () => {
     // Anything retained from an earlier run is replaced at once.

@@ -13,9 +13,11 @@ const modulePath = (name, file) => path.join(path.dirname(require.resolve(`${nam
 
 const TYPES = { '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8' };
 
+// The modules and the style sheet the pages share (not pages themselves).
+const SHARED = Object.freeze(['connection.js', 'timing.js', 'overlay.css']);
+
 const FILES = {
-  '/overlay/connection.js': path.join(PAGES, 'connection.js'),
-  '/overlay/overlay.css': path.join(PAGES, 'overlay.css'),
+  ...Object.fromEntries(SHARED.map((file) => [`/overlay/${file}`, path.join(PAGES, file)])),
   '/vendor/uPlot.esm.js': modulePath('uplot', 'dist/uPlot.esm.js'),
   '/vendor/uPlot.min.css': modulePath('uplot', 'dist/uPlot.min.css'),
   '/vendor/mqtt.esm.js': modulePath('mqtt', 'dist/mqtt.esm.js'),
@@ -83,4 +85,4 @@ function lookup(pathname) {
   return { type: TYPES[path.extname(pathname)], body: fileBody(FILES[pathname]), html: false };
 }
 
-module.exports = { lookup, PAGE_POLICY };
+module.exports = { lookup, PAGE_POLICY, SHARED };

@@ -6,6 +6,9 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const { EventEmitter } = require('node:events');
+
+const { createMqttRelay } = require('../../lib/serve/mqtt-relay');
 
 const { startSim, startServe, openClient, startMosquitto, subscribe, freePort, tickSteps, median, waitFor, delay } = require('./helpers');
 
@@ -98,6 +101,70 @@ test('a broker that is down costs the server nothing, and one that restarts gets
     await serve.stop();
     await sim.stop();
     await broker?.stop();
+  }
+});
+
+// A hub and a race feed that the test drives itself: the session text
+// and the race state change as often as the test says.
+function fakeHub() {
+  const hub = new EventEmitter();
+  hub.status = { connected: true };
+  hub.session = null;
+  const raceFeed = new EventEmitter();
+  let race = null;
+  raceFeed.current = () => race;
+  raceFeed.offer = (tick) => {
+    race = JSON.stringify({ type: 'race', tick });
+    raceFeed.emit('race', race);
+  };
+  return { hub, raceFeed };
+}
+
+test('--session-every: the session text at most that often, the newest when due; the race state retained, at most once a second', async (t) => {
+  const broker = await startMosquitto();
+  const cases = [
+    // [sessionEvery, texts offered 50 ms apart, most published]
+    [0, 10, 10],
+    [0.4, 10, 3],
+  ];
+  const relays = [];
+  try {
+    for (const [sessionEvery, offered, most] of cases) {
+      const topic = `team/every-${String(sessionEvery).replace('.', '-')}`;
+      const { hub, raceFeed } = fakeHub();
+      const relay = createMqttRelay({ hub, raceFeed, url: broker.url, topic, sessionEvery, hz: 10 });
+      relays.push(relay);
+      const viewer = await subscribe(broker.url, `${topic}/#`);
+      await waitFor(() => relay.client.connected, { what: 'the relay connected' });
+      for (let i = 1; i <= offered; i++) {
+        hub.session = { type: 'session', update: i, info: { n: i } };
+        hub.emit('session', hub.session);
+        raceFeed.offer(i);
+        await delay(50);
+      }
+      // The newest goes when due, however many came before it.
+      const sessions = () => viewer.received.filter((m) => m.topic === `${topic}/session`);
+      await viewer.next((m) => m.topic === `${topic}/session` && m.message.update === offered, { what: `session ${offered}` });
+      await delay(sessionEvery * 1000 + 200);
+      const updates = sessions().map((m) => m.message.update);
+      t.diagnostic(`every ${sessionEvery} s: published ${updates.join(',')}`);
+      assert.ok(updates.length <= most && updates.length >= Math.min(2, most), `every ${sessionEvery} s: ${updates}`);
+      assert.deepEqual(updates, [...updates].sort((a, b) => a - b), 'in order');
+      await viewer.next((m) => m.topic === `${topic}/race` && m.message.tick === offered, { what: `race state ${offered}` });
+      const races = viewer.received.filter((m) => m.topic === `${topic}/race`).map((m) => m.message.tick);
+      assert.ok(races.length >= 1 && races.length <= 2, `race state at most once a second: ${races}`);
+      await relay.close();
+      // What a late viewer finds: the newest race state, retained.
+      const late = await subscribe(broker.url, `${topic}/race`);
+      const retained = await late.next(() => true);
+      assert.equal(retained.retain, true);
+      assert.equal(retained.message.tick, offered);
+      await late.close();
+      await viewer.close();
+    }
+  } finally {
+    await Promise.all(relays.map((relay) => relay.close()));
+    await broker.stop();
   }
 });
 

@@ -18,7 +18,7 @@ const { chromium } = require('playwright-core');
 const mqtt = require('mqtt');
 
 const { OVERLAYS, OVERLAY_VARS } = require('../../lib/serve/overlays');
-const { lookup } = require('../../lib/serve/static-files');
+const { lookup, SHARED } = require('../../lib/serve/static-files');
 const { catalogue } = require('../../lib/sim/catalogue');
 const { startSim, startServe, openClient, startMosquitto, delay } = require('./helpers');
 
@@ -314,7 +314,7 @@ test.describe('the overlays in broker mode', () => {
 });
 
 test('every page is one manifest entry: its route, its module, its variables; the relay\'s default is their union', () => {
-  const modules = fs.readdirSync(PAGES).filter((name) => name.endsWith('.js') && name !== 'connection.js').sort();
+  const modules = fs.readdirSync(PAGES).filter((name) => name.endsWith('.js') && !SHARED.includes(name)).sort();
   assert.deepEqual(Object.values(OVERLAYS).map(({ file }) => file).sort(), modules, 'one entry for each page module');
   const read = [];
   for (const [name, { file, title, vars }] of Object.entries(OVERLAYS)) {

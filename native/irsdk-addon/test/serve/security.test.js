@@ -69,7 +69,8 @@ test.describe('a server on loopback', () => {
 
   test('handshakes with a bad query or path are refused', async () => {
     for (const [query, status] of [['/telemetry?hz=0', 400], ['/telemetry?hz=fast', 400], ['/telemetry?vars=', 400],
-      ['/telemetry?vars=Speed;drop', 400], ['/elsewhere', 404]]) {
+      ['/telemetry?vars=Speed;drop', 400], ['/telemetry?race=yes', 400], ['/telemetry?race=only&vars=Speed', 400],
+      ['/telemetry?race=only&hz=5', 400], ['/elsewhere', 404]]) {
       assert.equal(await handshakeStatus(`${serve.wsUrl}${query}`), status, query);
     }
   });

@@ -81,6 +81,41 @@ test.describe('clients of one server', () => {
     late.close();
   });
 
+  test('the race state goes to the clients that ask, a few times a second and at once on connect', async () => {
+    const cases = [
+      { query: 'race=only', frames: false },
+      { query: 'race=1&vars=SessionTick&hz=10', frames: true },
+      { query: 'vars=SessionTick&hz=10', frames: true, race: false },
+    ];
+    const clients = cases.map(({ query }) => openClient(`${serve.wsUrl}/telemetry?${query}`));
+    await waitFor(() => clients[0].received.filter((m) => m.type === 'race').length >= 5, { timeout: 15000, what: 'five race messages' });
+    clients.forEach((client) => client.close());
+    for (const [i, { query, frames, race = true }] of cases.entries()) {
+      const received = clients[i].received;
+      const races = received.filter((m) => m.type === 'race');
+      assert.equal(received.some((m) => m.type === 'frame'), frames, `${query}: frames`);
+      if (!race) {
+        assert.equal(races.length, 0, query);
+        continue;
+      }
+      // Status, session and the race state the server kept, at once.
+      assert.deepEqual(received.slice(0, 3).map((m) => m.type), ['status', 'session', 'race'], query);
+      const steps = races.slice(1).map((m, k) => m.tick - races[k].tick);
+      assert.ok(steps.every((step) => step > 0), `${query}: ticks go forward: ${steps}`);
+      // Twice a second (every 30 ticks of 60), sooner when the flags change.
+      assert.ok(steps.filter((step) => step >= 25).length >= steps.length - 1, `${query}: ${steps}`);
+      const { standings, relative, stint, session } = races.at(-1);
+      assert.equal(standings.length, CARS, query);
+      assert.equal(relative.filter((row) => row.player).length, 1, query);
+      assert.equal(stint.carIdx, session.playerCarIdx, query);
+    }
+    // A client that comes later gets the newest at once, not after a wait.
+    const late = openClient(`${serve.wsUrl}/telemetry?race=only`);
+    const first = await late.next((m) => m.type === 'race');
+    assert.ok(first.tick >= clients[0].received.filter((m) => m.type === 'race').at(-1).tick, 'the newest kept');
+    late.close();
+  });
+
   test('a slow client misses frames, counted, while the others get every one', async () => {
     const fast = openClient(`${serve.wsUrl}/telemetry?vars=SessionTick`);
     const slow = openClient(`${serve.wsUrl}/telemetry`);

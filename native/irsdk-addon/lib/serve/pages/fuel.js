@@ -1,77 +1,58 @@
-// Fuel: what is in the tank, what the last laps used, how many laps that
-// leaves and, in a race of laps, what to add to reach the flag. Use is
-// measured from the tank level each time a lap begins; a lap in which
-// fuel went in (a stop) is not counted.
+// Fuel: the player's stint as the server's race model keeps it: what is
+// in the tank, what the last lap used, the use per lap (the mean of the
+// stint's whole laps, or an estimate from the distance run before the
+// first one, marked ~), the laps that leaves and, in a race of laps, what
+// to add to reach the flag. In litres or US gallons by the units.
 
-import { connect, showState } from './connection.js';
+import { connect, showState, mountPanel, unitsFor } from './connection.js';
 
-const VARS = ['FuelLevel', 'FuelLevelPct', 'Lap', 'SessionLapsRemainEx', 'SessionLapsRemain'];
-const LAPS_AVERAGED = 5;
-// The simulator's value for a race without a lap count.
-const UNLIMITED_LAPS = 32767;
+const VARS = [];
+const LITRES_PER_GALLON = 3.785411784;
 
-document.body.innerHTML = `
-<div class="panel">
+mountPanel(`
   <div class="label">Fuel</div>
-  <div class="level"><span data-var="level">–</span> l</div>
+  <div class="level"><span data-var="level">–</span> <span data-var="unit">l</span></div>
   <div class="bar"><i></i></div>
   <dl>
     <dt>Last lap</dt><dd data-var="last">–</dd>
-    <dt>Per lap (avg)</dt><dd data-var="average">–</dd>
+    <dt>Per lap</dt><dd data-var="average">–</dd>
     <dt>Laps left</dt><dd data-var="lapsLeft">–</dd>
     <dt>To finish</dt><dd data-var="toAdd">–</dd>
-  </dl>
-</div>`;
+  </dl>`);
 
 const field = (name) => document.querySelector(`[data-var="${name}"]`);
-const text = { level: field('level'), last: field('last'), average: field('average'), lapsLeft: field('lapsLeft'), toAdd: field('toAdd') };
+const text = { level: field('level'), unit: field('unit'), last: field('last'), average: field('average'), lapsLeft: field('lapsLeft'), toAdd: field('toAdd') };
 const bar = document.querySelector('.bar i');
 
-// The lap the page joined in is not whole: counting starts at the first
-// line crossed.
-let currentLap = null;
-let lapStart = null; // { lap, fuel } as the current lap began
-const used = [];
-
-function countLap(lap, fuel) {
-  if (lapStart !== null && lap === lapStart.lap + 1) {
-    const use = lapStart.fuel - fuel;
-    if (use > 0) {
-      used.push(use);
-      if (used.length > LAPS_AVERAGED) used.shift();
-    }
-  }
-  lapStart = { lap, fuel };
+// The tank's size, litres, from the session text; null without one.
+let tankLitres = null;
+function readTank(info) {
+  const size = Number(info?.DriverInfo?.DriverCarFuelMaxLtr);
+  tankLitres = Number.isFinite(size) && size > 0 ? size : null;
 }
 
-function render(values) {
-  const { FuelLevel: fuel, FuelLevelPct: share, Lap: lap } = values;
-  // The older count where the newer one is missing.
-  const lapsToGo = values.SessionLapsRemainEx ?? values.SessionLapsRemain;
-  if (typeof fuel !== 'number') return;
-  if (typeof lap === 'number' && lap !== currentLap) {
-    if (currentLap !== null) countLap(lap, fuel);
-    currentLap = lap;
-  }
-  text.level.textContent = fuel.toFixed(1);
-  if (typeof share === 'number') bar.style.width = `${Math.max(0, Math.min(100, share * 100)).toFixed(1)}%`;
-  if (used.length === 0) return;
-  const average = used.reduce((sum, use) => sum + use, 0) / used.length;
-  text.last.textContent = `${used[used.length - 1].toFixed(2)} l`;
-  text.average.textContent = `${average.toFixed(2)} l`;
-  text.lapsLeft.textContent = (fuel / average).toFixed(1);
-  if (typeof lapsToGo === 'number' && lapsToGo >= 0 && lapsToGo < UNLIMITED_LAPS) {
-    const missing = lapsToGo * average - fuel;
-    text.toAdd.textContent = missing > 0 ? `+${missing.toFixed(1)} l` : 'enough';
-  }
+function render({ stint, units: displayUnits }) {
+  const imperial = unitsFor(displayUnits) === 'imperial';
+  const amount = (litres) => (imperial ? litres / LITRES_PER_GALLON : litres);
+  const unit = imperial ? 'gal' : 'l';
+  const volume = (litres, digits = 2) => (litres === null ? '–' : `${amount(litres).toFixed(digits)} ${unit}`);
+  text.unit.textContent = unit;
+  text.level.textContent = stint.fuelLevel === null ? '–' : amount(stint.fuelLevel).toFixed(1);
+  if (tankLitres !== null && stint.fuelLevel !== null) bar.style.width = `${Math.max(0, Math.min(100, (stint.fuelLevel / tankLitres) * 100)).toFixed(1)}%`;
+  text.last.textContent = volume(stint.fuelUsedLastLap);
+  text.average.textContent = stint.fuelPerLap === null ? '–' : `${stint.estimated ? '~' : ''}${volume(stint.fuelPerLap)}`;
+  text.lapsLeft.textContent = stint.lapsOfFuel === null ? '–' : stint.lapsOfFuel.toFixed(1);
+  text.toAdd.textContent = stint.fuelToAdd === null ? '–' : stint.fuelToAdd > 0 ? `+${volume(stint.fuelToAdd, 1)}` : 'enough';
+  document.body.dataset.laps = String(stint.history.length);
 }
 
 connect({
   vars: VARS,
-  hz: 10,
-  onFrame({ tick, values }) {
-    render(values);
-    showState(document.body, { tick });
+  race: true,
+  onRace(race) {
+    render(race);
+    showState(document.body, { tick: race.tick });
   },
+  onSession: ({ info }) => readTank(info),
   onStatus: ({ connected }) => showState(document.body, { connected }),
 });

@@ -2,22 +2,20 @@
 // drawn by uPlot, with the values of the newest frame above the chart.
 
 import uPlot from '/vendor/uPlot.esm.js';
-import { connect, showState } from './connection.js';
+import { connect, showState, mountPanel } from './connection.js';
 
 const SECONDS = 10;
 const VARS = ['SessionTime', 'Throttle', 'Brake', 'Clutch', 'SteeringWheelAngle', 'SteeringWheelAngleMax'];
 const DEGREES = 180 / Math.PI;
 
-document.body.innerHTML = `
-<div class="panel">
+mountPanel(`
   <div class="legend">
     <span class="throttle"><b></b>Throttle <output data-var="throttle">–</output></span>
     <span class="brake"><b></b>Brake <output data-var="brake">–</output></span>
     <span class="clutch"><b></b>Clutch <output data-var="clutch">–</output></span>
     <span class="steering"><b></b>Steering <output data-var="steering">–</output></span>
   </div>
-  <div class="chart"></div>
-</div>`;
+  <div class="chart"></div>`);
 
 const field = (name) => document.querySelector(`output[data-var="${name}"]`);
 const outputs = { throttle: field('throttle'), brake: field('brake'), clutch: field('clutch'), steering: field('steering') };

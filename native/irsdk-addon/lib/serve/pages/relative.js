@@ -5,7 +5,7 @@
 // address /overlay/relative?view=standings goes to the standings.
 
 import { connect, showState, mountPanel } from './connection.js';
-import { tableOptions, headRow, carRow, relativeText } from './timing.js';
+import { tableOptions, carRow, relativeText } from './timing.js';
 
 const VARS = [];
 
@@ -22,7 +22,7 @@ const behind = rows - 1 - ahead;
 
 mountPanel(`
   <div class="label">Relative</div>
-  <table><tbody></tbody></table>`);
+  <table class="timing"><tbody></tbody></table>`);
 const body = document.querySelector('tbody');
 
 // The player's row and those nearest it either side, ahead at the top.

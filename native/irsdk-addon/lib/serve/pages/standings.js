@@ -11,7 +11,7 @@ const { rows, columns } = tableOptions({ rows: 12, columns: ['position', 'number
 
 mountPanel(`
   <div class="label">Standings <span data-var="laps"></span></div>
-  <table><thead></thead><tbody></tbody></table>`);
+  <table class="timing"><thead></thead><tbody></tbody></table>`);
 document.querySelector('thead').append(headRow(columns));
 const body = document.querySelector('tbody');
 const laps = document.querySelector('[data-var="laps"]');

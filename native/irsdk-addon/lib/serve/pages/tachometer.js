@@ -2,7 +2,7 @@
 // road speed and a row of shift lights that fill from the car's first
 // light to its shift point and blink past its blink point.
 
-import { connect, showState } from './connection.js';
+import { connect, showState, mountPanel, unitsFor } from './connection.js';
 
 const VARS = ['RPM', 'Gear', 'Speed', 'ShiftIndicatorPct', 'DisplayUnits'];
 const LIGHTS = 8;
@@ -18,8 +18,7 @@ function arcPath(radius) {
 }
 
 const arc = arcPath(150);
-document.body.innerHTML = `
-<div class="panel">
+mountPanel(`
   <svg viewBox="0 0 360 360" width="360" height="360">
     <path class="arc-back" d="${arc}" fill="none" stroke-width="18" stroke-linecap="round"/>
     <path class="arc-red" d="${arc}" fill="none" stroke-width="18" pathLength="1" stroke-dasharray="0 1"/>
@@ -28,8 +27,7 @@ document.body.innerHTML = `
   <div class="lights">${'<i></i>'.repeat(LIGHTS)}</div>
   <div class="gear" data-var="gear">–</div>
   <div class="speed"><span data-var="speed">–</span> <span class="label" data-var="unit">km/h</span></div>
-  <div class="rpm"><span data-var="rpm">–</span> rpm</div>
-</div>`;
+  <div class="rpm"><span data-var="rpm">–</span> rpm</div>`);
 
 const $ = (selector) => document.querySelector(selector);
 const rpmArc = $('.arc-rpm');
@@ -61,7 +59,7 @@ function shiftShare(rpm, indicator) {
 }
 
 function render({ RPM: rpm, Gear: gear, Speed: speed, ShiftIndicatorPct: indicator, DisplayUnits: units }) {
-  const imperial = units === 0;
+  const imperial = unitsFor(units) === 'imperial';
   text.gear.textContent = gearName(gear);
   text.speed.textContent = typeof speed === 'number' ? String(Math.round(speed * (imperial ? 2.23694 : 3.6))) : '–';
   text.unit.textContent = imperial ? 'mph' : 'km/h';

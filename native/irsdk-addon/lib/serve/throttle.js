@@ -6,7 +6,7 @@
 // that goes is never stale by more than the interval.
 
 // `send(message)` sends; `everyMs` 0 sends each message as it is offered.
-function createPacer({ everyMs, send }) {
+function createThrottle({ everyMs, send }) {
   let sentAt = -Infinity;
   let waiting;
   let timer = null;
@@ -38,4 +38,4 @@ function createPacer({ everyMs, send }) {
   };
 }
 
-module.exports = { createPacer };
+module.exports = { createThrottle };
