@@ -110,6 +110,9 @@ test('no overlay page or command reads one of the stand-in\'s own variables', ()
     ...fs.readdirSync(path.join(packageRoot, 'lib', 'cli')).map((file) => path.join('lib', 'cli', file)),
     ...fs.readdirSync(path.join(packageRoot, 'bin')).map((file) => path.join('bin', file)),
     path.join('lib', 'serve', 'mqtt-relay.js'),
+    // What the server feeds the pages with.
+    path.join('lib', 'serve', 'race-feed.js'),
+    path.join('lib', 'serve', 'track-map.js'),
   ].filter((file) => /\.js$/.test(file));
   for (const file of sources) {
     const text = fs.readFileSync(path.join(packageRoot, file), 'utf8');

@@ -574,8 +574,9 @@ test('every page is one manifest entry: its route, its module, its variables; th
   const modules = fs.readdirSync(PAGES).filter((name) => name.endsWith('.js') && !SHARED.includes(name)).sort();
   assert.deepEqual(Object.values(OVERLAYS).map(({ file }) => file).sort(), modules, 'one entry for each page module');
   const read = [];
-  for (const [name, { file, title, vars }] of Object.entries(OVERLAYS)) {
+  for (const [name, { file, title, vars, race }] of Object.entries(OVERLAYS)) {
     const source = fs.readFileSync(path.join(PAGES, file), 'utf8');
+    assert.equal(/^ {2}race: true,$/m.test(source), race, `${file}: the manifest says whether it reads the race state`);
     const list = /^const VARS = \[([^\]]*)\];$/m.exec(source);
     assert.ok(list, `${file} has its VARS`);
     const names = [...list[1].matchAll(/'([A-Za-z0-9_]+)'/g)].map((match) => match[1]);
