@@ -469,6 +469,32 @@ test.describe('the overlays against a two-class stand-in race', () => {
     }
   });
 
+  test('the timing pages\' texts: gaps never "+-", laps down as "+1 L", the relative never "-0.0"', async () => {
+    const { page, errors } = await openPage(browser, `${serve.url}/overlay/standings`);
+    const cases = {
+      gapText: [
+        [{ seconds: 1.46, laps: 0 }, '+1.5'],
+        [{ seconds: 0.04, laps: 0 }, '+0.0'],
+        // A car a hair ahead of the one it follows (the two timings' steps).
+        [{ seconds: -0.2, laps: 0 }, '+0.0'],
+        [{ seconds: 95.2, laps: 1 }, '+1 L'],
+        [{ seconds: 300, laps: 3 }, '+3 L'],
+        [null, ''],
+      ],
+      relativeText: [[1.46, '+1.5'], [-1.46, '-1.5'], [-0.04, '0.0'], [0.04, '0.0'], [-0, '0.0'], [-0.06, '-0.1']],
+      lapText: [[86.512, '1:26.512'], [59.9996, '1:00.000'], [45.1, '45.100'], [-1, ''], [0, ''], [null, '']],
+    };
+    const shown = await page.evaluate(async (table) => {
+      const timing = await import('/overlay/timing.js');
+      return Object.fromEntries(Object.entries(table).map(([name, rows]) => [name, rows.map(([value]) => timing[name](value))]));
+    }, cases);
+    for (const [name, rows] of Object.entries(cases)) {
+      rows.forEach(([value, text], i) => assert.equal(shown[name][i], text, `${name}(${JSON.stringify(value)})`));
+    }
+    await page.close();
+    assert.deepEqual(errors, []);
+  });
+
   test('scale, theme and hideWhenDisconnected from the URL', async () => {
     const { page, errors } = await openPage(browser, `${serve.url}/overlay/flags?scale=1.5&theme=light&hideWhenDisconnected=1`);
     const look = await page.evaluate(() => {

@@ -32,11 +32,13 @@ export function relativeText(seconds) {
 }
 
 // A lap time as 1:26.512, or '' for none.
+// Rounded to the millisecond first, so that 59.9996 s is 1:00.000, not 60.000.
 export function lapText(seconds) {
   if (typeof seconds !== 'number' || !(seconds > 0)) return '';
-  const minutes = Math.floor(seconds / 60);
-  const rest = (seconds - minutes * 60).toFixed(3).padStart(6, '0');
-  return minutes > 0 ? `${minutes}:${rest}` : rest;
+  const millis = Math.round(seconds * 1000);
+  const minutes = Math.floor(millis / 60000);
+  const rest = ((millis - minutes * 60000) / 1000).toFixed(3);
+  return minutes > 0 ? `${minutes}:${rest.padStart(6, '0')}` : rest;
 }
 
 // What each column shows of a row; `gap` is the page's own.
