@@ -37,10 +37,10 @@ function addressOf({ name, host }, port, query) {
 }
 
 // Options: host ('127.0.0.1'), port (8182; 0 for a free one), origins,
-// allowCommands (false), mqtt ({ url, topic, names?, hz?, sessionEvery?, username?,
-// password?, onEvent? } or undefined), limits (the server's heartbeat,
-// idle time and message rate, { heartbeatMs, idleMs, messagesPerSecond }),
-// binding (the native module).
+// allowCommands (false), mqtt ({ url, topic, names?, hz?, sessionEvery?,
+// username?, password?, onEvent? } or undefined), limits (the server's
+// heartbeat, idle time and message rate, { heartbeatMs, idleMs,
+// messagesPerSecond }), binding (the native module).
 // Resolves to { url, overlays, telemetryUrl, addresses, accessToken,
 // commandToken, hub, raceFeed, server, relay, close() }: addresses holds one
 // { name, url, overlays, telemetryUrl } for each address a browser can

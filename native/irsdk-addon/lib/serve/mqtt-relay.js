@@ -2,9 +2,9 @@
 // The relay to an MQTT broker, for engineers elsewhere: the same frame,
 // session, status and race messages as the WebSocket endpoint, under one
 // topic prefix. PREFIX/status, PREFIX/session and PREFIX/race are
-// retained, so a viewer that subscribes late learns the state at once, and the broker publishes the
-// last will { type: 'status', connected: false } when this machine drops
-// off. A broker that is down costs a retry timer: frames are dropped, not
+// retained, so a viewer that subscribes late learns the state at once, and
+// the broker publishes the last will { type: 'status', connected: false }
+// when this machine drops off. A broker that is down costs a retry timer: frames are dropped, not
 // queued, and the telemetry loop never waits on the network. A broker is
 // outside input: what it may send the relay is in broker-guard.js.
 

@@ -2,9 +2,10 @@
 // The selection and rate a client asks for in its URL:
 // /telemetry?vars=Speed,RPM&hz=30 (no vars: every variable; no hz: every
 // frame), and whether it wants the race state too (race=1) or only that
-// (race=only: race messages and no frames). A selection is a set: its names are kept in one order (sorted),
-// so that clients that ask for the same variables in any order share one
-// encoding of each frame, and their frames list the values in that order.
+// (race=only: race messages and no frames). A selection is a set: its
+// names are kept in one order (sorted), so that clients that ask for the
+// same variables in any order share one encoding of each frame, and their
+// frames list the values in that order.
 
 const { commaList } = require('../comma-list');
 

@@ -2,10 +2,10 @@
 // The overlay server: the pages over HTTP and live telemetry over the
 // WebSocket endpoint /telemetry, all fed by one telemetry hub, and the
 // race state of the server's one race model (race-feed.js) to the clients
-// that ask for it. Each client
-// keeps only its selection, its rate and its count of skipped frames; a
-// client whose socket has not taken the last message misses frames until
-// it has, so it always gets the newest one and never a queue.
+// that ask for it. Each client keeps only its selection, its rate and its
+// count of skipped frames; a client whose socket has not taken the last
+// message misses frames until it has, so it always gets the newest one and
+// never a queue.
 //
 // Any program on the machine can connect, so what one client can cost is
 // bounded: what is queued for it, the slots it can hold, the work of a
