@@ -7,6 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { browserHosts } = require('../../lib/serve/addresses');
+const { OVERLAYS } = require('../../lib/serve/overlays');
 const { startServe, handshakeStatus, httpGet } = require('./helpers');
 
 // As os.networkInterfaces() gives them.
@@ -47,7 +48,8 @@ test('--host 0.0.0.0 and --host :: print every address of this machine, with the
       const expected = browserHosts(host).map(({ name, host: shown }) => ({ name, url: `http://${shown}:${port}` }));
       assert.deepEqual(addresses.map(({ name, url }) => ({ name, url })), expected, printed);
       for (const { url, overlays, telemetry } of addresses) {
-        assert.deepEqual(overlays, ['inputs', 'tachometer', 'relative', 'fuel'].map((name) => `${url}/overlay/${name}?token=${accessToken}`));
+        // Every page of the manifest, in its order.
+        assert.deepEqual(overlays, Object.keys(OVERLAYS).map((name) => `${url}/overlay/${name}?token=${accessToken}`));
         assert.equal(telemetry, `${url.replace(/^http/, 'ws')}/telemetry?token=${accessToken}`);
         assert.equal((await httpGet(overlays[0])).status, 200, overlays[0]);
         // As the page opens it: from the server's own origin, with the token.
