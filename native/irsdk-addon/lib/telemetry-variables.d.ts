@@ -79,7 +79,7 @@ export interface TelemetryVariables {
   IsOnTrackCar: boolean;
   /** (stand-in) The player is in the garage screen. */
   IsInGarage: boolean;
-  /** (stand-in) Units shown to the user: 0 imperial, 1 metric. */
+  /** Units shown to the user: 0 imperial, 1 metric. */
   DisplayUnits: number;
   /** (stand-in) The driver pressed the marker button. */
   DriverMarker: boolean;
@@ -229,7 +229,7 @@ export interface TelemetryVariables {
   EngineTorque: number;
   /** (stand-in) Engine power at the crank (W). */
   EnginePower: number;
-  /** (stand-in) Heading of the car (rad). */
+  /** Heading of the car, positive to the left (rad). */
   Yaw: number;
   /** (stand-in) Heading of the car relative to north (rad). */
   YawNorth: number;
