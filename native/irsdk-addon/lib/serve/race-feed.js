@@ -59,8 +59,11 @@ function createRaceFeed({ hub, hz = DEFAULT_HZ }) {
     const values = hub.reader.values(FEED_VARIABLES);
     const events = model.update({ tick, values }, info);
     stepTrackMap(map, values, trackOf(info), model.session().playerCarIdx);
-    if (!rate.due(tick) && !events.some((event) => event.type === 'flags')) return;
-    rate.sent(tick, tickRate);
+    // A message that goes early for the flags leaves the rate's own
+    // schedule as it was.
+    const due = rate.due(tick);
+    if (!due && !events.some((event) => event.type === 'flags')) return;
+    if (due) rate.sent(tick, tickRate);
     current = raceMessage(tick, values);
     feed.emit('race', current);
   };

@@ -102,8 +102,13 @@ test.describe('clients of one server', () => {
       assert.deepEqual(received.slice(0, 3).map((m) => m.type), ['status', 'session', 'race'], query);
       const steps = races.slice(1).map((m, k) => m.tick - races[k].tick);
       assert.ok(steps.every((step) => step > 0), `${query}: ticks go forward: ${steps}`);
-      // Twice a second (every 30 ticks of 60), sooner when the flags change.
-      assert.ok(steps.filter((step) => step >= 25).length >= steps.length - 1, `${query}: ${steps}`);
+      // Twice a second (every 30 ticks of 60), and besides those at once
+      // when the flags change.
+      const flagged = (m, k) => k > 0 && m.session.flags.join() !== races[k - 1].session.flags.join();
+      const regular = races.slice(1).filter((m, k) => !flagged(m, k + 1));
+      const regularSteps = regular.slice(1).map((m, k) => m.tick - regular[k].tick);
+      assert.equal(median(regularSteps), 30, `${query}: ${steps}`);
+      assert.ok(regularSteps.every((step) => step >= 28), `${query}: ${steps}`);
       const { standings, relative, stint, session } = races.at(-1);
       assert.equal(standings.length, CARS, query);
       assert.equal(relative.filter((row) => row.player).length, 1, query);
