@@ -22,7 +22,7 @@ Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
 Napi::Value broadcast(const Napi::CallbackInfo& info);
 
 // readFrame as exported: the function above wrapped in a small JavaScript
-// function that makes its result (see telemetry_ops.cc).
+// function that makes its result (see frame_ops.cc).
 Napi::Value exportReadFrame(Napi::Env env);
 
 }  // namespace irsdk

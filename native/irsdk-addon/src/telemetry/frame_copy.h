@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "block_view.h"
@@ -40,6 +41,28 @@ bool chooseFrame(const BlockView& view, const FrameLayout& layout,
 bool frameStillWhole(const BlockView& view, const FrameChoice& choice);
 
 enum class FrameCopyOutcome { Copied, TooSmall, Overtaken, NoBuffer };
+
+// One variable's bytes out of a frame, for the readers that copy only the
+// variables asked for. Most are scalars of 1, 4 or 8 bytes: a copy of a
+// fixed size is a load and a store, where a call of memcpy costs more than
+// the bytes it moves.
+inline void copyElements(unsigned char* to, const unsigned char* from,
+                         size_t bytes) {
+  switch (bytes) {
+    case 1:
+      std::memcpy(to, from, 1);
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, bytes);
+      return;
+  }
+}
 
 // Copies the newest frame with `copy(liveBytes, length)`, which must copy
 // what it needs of those bytes and nothing else, and retries while the

@@ -1,8 +1,8 @@
-// getTelemetry, readFrame, getLayout and getSessionInfoVersion: every
-// variable of one tick, as values or as the frame's own bytes. Values are
-// made from a private copy of the frame, never from the live block.
+// getTelemetry: every variable of one tick, or those named, as an object of
+// values keyed by their names. Values are made from a private copy of the
+// frame, never from the live block.
 #include <cstring>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "../telemetry/frame_copy.h"
@@ -11,76 +11,14 @@
 #include "operation_lock.h"
 #include "operations.h"
 #include "property_batch.h"
-#include "string_property.h"
+#include "requested_names.h"
 
 namespace irsdk {
 
 namespace {
 
-// A requested name as UTF-8. Room for more than a name field holds, so a
-// longer name shows as too long instead of being cut to a prefix.
-struct RequestedName {
-  char bytes[kNameWidth + 8];
-  size_t length;
-  napi_value value;  // made before any is set; null when left out
-};
-constexpr size_t kNamesOnStack = 64;
-constexpr uint32_t kNamesPerScope = PropertyBatch::kCapacity;
-
-struct NameList {
-  RequestedName onStack[kNamesOnStack];
-  std::vector<RequestedName> more;
-  size_t count = 0;
-  RequestedName& operator[](size_t i) {
-    return i < kNamesOnStack ? onStack[i] : more[i - kNamesOnStack];
-  }
-  const RequestedName& operator[](size_t i) const {
-    return i < kNamesOnStack ? onStack[i] : more[i - kNamesOnStack];
-  }
-};
-
-Napi::Value throwTypeError(Napi::Env env, const char* message) {
-  Napi::TypeError::New(env, message).ThrowAsJavaScriptException();
-  return Napi::Value();
-}
-
-// Reads getTelemetry's argument before the lock is taken: the array's
-// getters are JavaScript and may call back into the module. False, with
-// an exception pending, when it is not an array of strings.
-bool readNames(Napi::Env env, Napi::Value argument, NameList& names) {
-  if (!argument.IsArray()) {
-    throwTypeError(env, "getTelemetry: names must be an array of strings");
-    return false;
-  }
-  Napi::Array array = argument.As<Napi::Array>();
-  uint32_t length = array.Length();
-  for (uint32_t first = 0; first < length; first += kNamesPerScope) {
-    // A name's handle is needed only until its bytes are copied. Without a
-    // scope per run, a call of millions of names would grow the runtime's
-    // handle space by as many, which it keeps (31 MiB for 4,000,000).
-    Napi::HandleScope scope(env);
-    uint32_t end =
-        length - first > kNamesPerScope ? first + kNamesPerScope : length;
-    for (uint32_t i = first; i < end; ++i) {
-      Napi::Value name = array.Get(i);
-      if (name.IsEmpty() || !name.IsString()) {
-        if (!env.IsExceptionPending())
-          throwTypeError(env,
-                         "getTelemetry: names must be an array of strings");
-        return false;
-      }
-      if (names.count >= kNamesOnStack) names.more.emplace_back();
-      RequestedName& entry = names[names.count++];
-      std::memset(entry.bytes, 0, kNameWidth);  // padded: compared by words
-      if (napi_get_value_string_utf8(env, name, entry.bytes, sizeof entry.bytes,
-                                     &entry.length) != napi_ok) {
-        Napi::Error::New(env).ThrowAsJavaScriptException();
-        return false;
-      }
-    }
-  }
-  return true;
-}
+constexpr char kNamesMessage[] =
+    "getTelemetry: names must be an array of strings";
 
 // A failing call follows the module's failure rule: its error becomes the
 // pending exception and the walk goes on, as node-addon-api would.
@@ -202,27 +140,6 @@ void addValue(napi_env env, PropertyBatch& values,
   values.add(variable.name, variableValue(env, variable, frame));
 }
 
-// One variable's bytes into the frame copy. Most variables asked for by
-// name are scalars of 1, 4 or 8 bytes: a copy of a fixed size is a load and
-// a store, where a call of memcpy costs more than the bytes it moves.
-inline void copyElements(unsigned char* to, const unsigned char* from,
-                         size_t bytes) {
-  switch (bytes) {
-    case 1:
-      std::memcpy(to, from, 1);
-      return;
-    case 4:
-      std::memcpy(to, from, 4);
-      return;
-    case 8:
-      std::memcpy(to, from, 8);
-      return;
-    default:
-      std::memcpy(to, from, bytes);
-      return;
-  }
-}
-
 Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
                              Napi::Object values) {
   Napi::Object result = Napi::Object::New(env);
@@ -291,23 +208,14 @@ struct LargeNamesGivenBack {
   }
 };
 
-// readFrame's result made in C++, where code cannot be made from text.
-Napi::Value frameResultObject(Napi::Env env, int32_t tick, int32_t length,
-                              double layoutId) {
-  Napi::Object object = Napi::Object::New(env);
-  object.Set("tick", Napi::Number::New(env, tick));
-  object.Set("length", Napi::Number::New(env, length));
-  object.Set("layoutId", Napi::Number::New(env, layoutId));
-  return object;
-}
-
 }  // namespace
 
 Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   NameList names;
   bool selected = info.Length() > 0 && !info[0].IsUndefined();
-  if (selected && !readNames(env, info[0], names)) return Napi::Value();
+  if (selected && !readNames(env, info[0], kNamesMessage, names))
+    return Napi::Value();
 
   OperationLock lock(env);
   if (!lock.held()) return Napi::Value();
@@ -396,137 +304,6 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
     }
   }
   return telemetryResult(env, Napi::Number::New(env, choice.tick), values);
-}
-
-Napi::Value readFrame(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  napi_typedarray_type type = napi_int8_array;
-  size_t capacity = 0;
-  void* target = nullptr;
-  if (info.Length() < 1 ||
-      napi_get_typedarray_info(env, info[0], &type, &capacity, &target, nullptr,
-                               nullptr) != napi_ok ||
-      type != napi_uint8_array)
-    return throwTypeError(env, "readFrame: the target must be a Uint8Array");
-
-  FrameChoice choice;
-  FrameCopyOutcome outcome;
-  double layoutId = 0;
-  {
-    OperationLock lock(env);
-    if (!lock.held()) return Napi::Value();
-    if (!ensureMapped()) return env.Null();
-    const BlockView& view = telemetryMapping.view;
-    FrameLayout& layout = telemetryMapping.frameLayout;
-    refreshLayout(layout, view, kRecordsVerifiedPerCall);
-    outcome = copyNewestFrame(
-        view, layout, capacity,
-        [&](const unsigned char* live, int32_t length) {
-          if (length > 0) std::memcpy(target, live, length);
-        },
-        choice);
-    layoutId = layout.layoutId;
-  }
-  if (outcome == FrameCopyOutcome::TooSmall) {
-    std::string message = "readFrame: the target needs at least " +
-                          std::to_string(choice.length) + " bytes";
-    Napi::Error error = Napi::RangeError::New(env, message);
-    error.Set("needed", Napi::Number::New(env, choice.length));
-    error.ThrowAsJavaScriptException();
-    return Napi::Value();
-  }
-  if (outcome != FrameCopyOutcome::Copied) return env.Null();
-  // Exported through exportReadFrame, the tick and the id go to its two
-  // slots and the length is the result.
-  double* slots = static_cast<double*>(info.Data());
-  if (slots == nullptr)
-    return frameResultObject(env, choice.tick, choice.length, layoutId);
-  slots[0] = choice.tick;
-  slots[1] = layoutId;
-  return Napi::Number::New(env, choice.length);
-}
-
-// readFrame as exported: a small JavaScript function that calls the native
-// copy and makes { tick, length, layoutId } as an object literal. Through
-// Node-API the same object costs far more than the copy of a 10 KB frame:
-// three properties set on a new object take 600 to 1,100 ns here (named,
-// with keys made once, or defined together, alike), and calling a
-// JavaScript maker from C++ about 100 ns, while the literal in JavaScript
-// costs next to nothing. The tick and the id come back through a
-// Float64Array of this environment that only the function can reach; the
-// length is the native call's result. Where code cannot be made from text,
-// the native function is exported alone and makes the object itself.
-Napi::Value exportReadFrame(Napi::Env env) {
-  constexpr char kSource[] =
-      "(function (copy, slots) {"
-      " return function readFrame(target) {"
-      " const length = copy(target);"
-      " return typeof length === 'number'"
-      " ? { tick: slots[0], length, layoutId: slots[1] } : length; }; })";
-  void* slotBytes = nullptr;
-  napi_value buffer = nullptr;
-  napi_value slots = nullptr;
-  napi_value source = nullptr;
-  napi_value factory = nullptr;
-  napi_value exported = nullptr;
-  if (napi_create_arraybuffer(env, 2 * sizeof(double), &slotBytes, &buffer) ==
-          napi_ok &&
-      napi_create_typedarray(env, napi_float64_array, 2, buffer, 0, &slots) ==
-          napi_ok &&
-      napi_create_string_utf8(env, kSource, sizeof kSource - 1, &source) ==
-          napi_ok &&
-      napi_run_script(env, source, &factory) == napi_ok) {
-    napi_value copy =
-        Napi::Function::New(env, readFrame, "readFrame", slotBytes);
-    napi_value arguments[] = {copy, slots};
-    if (napi_call_function(env, env.Undefined(), factory, 2, arguments,
-                           &exported) == napi_ok)
-      return Napi::Value(env, exported);
-  }
-  bool pending = false;
-  napi_value ignored = nullptr;
-  if (napi_is_exception_pending(env, &pending) == napi_ok && pending)
-    napi_get_and_clear_last_exception(env, &ignored);
-  return Napi::Function::New(env, readFrame, "readFrame");
-}
-
-Napi::Value getLayout(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  OperationLock lock(env);
-  if (!lock.held()) return Napi::Value();
-  if (!ensureMapped()) return env.Null();
-  FrameLayout& layout = telemetryMapping.frameLayout;
-  refreshLayout(layout, telemetryMapping.view, INT32_MAX);
-
-  Napi::Object result = Napi::Object::New(env);
-  result.Set("layoutId", Napi::Number::New(env, layout.layoutId));
-  result.Set("bufferLength", Napi::Number::New(env, layout.frameLength));
-  result.Set("tickRate", Napi::Number::New(env, layout.tickRate));
-  Napi::Array variables = Napi::Array::New(env, layout.variables.size());
-  for (size_t i = 0; i < layout.variables.size(); ++i) {
-    const FrameVariable& variable = layout.variables[i];
-    std::string_view type = typeName(variable.type);
-    Napi::Object entry = Napi::Object::New(env);
-    setString(env, entry, "name", {variable.name, variable.nameLength});
-    setString(env, entry, "type", type);
-    entry.Set("count", Napi::Number::New(env, variable.count));
-    entry.Set("offset", Napi::Number::New(env, variable.dataOffset));
-    variables.Set(static_cast<uint32_t>(i), entry);
-  }
-  result.Set("variables", variables);
-  return result;
-}
-
-Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  OperationLock lock(env);
-  if (!lock.held()) return Napi::Value();
-  int32_t version = 0;
-  if (!ensureMapped() ||
-      !loadHeaderField(telemetryMapping.view,
-                       offsetof(TelemetryHeader, sessionInfoUpdate), version))
-    return env.Null();
-  return Napi::Number::New(env, version);
 }
 
 }  // namespace irsdk
