@@ -1,6 +1,6 @@
 // The exported operations. Each returns its result and takes nothing from
-// its call but the environment (getTelemetry and readFrame read their one
-// argument, broadcast its command's numbers); an absent simulator is
+// its call but the environment (getTelemetry, readFrame and select read
+// their one argument, broadcast its command's numbers); an absent simulator is
 // reported in the result, a failing Node-API call as a pending JavaScript
 // exception.
 #pragma once
@@ -18,6 +18,7 @@ Napi::Value getSessionInfo(const Napi::CallbackInfo& info);
 Napi::Value getTelemetry(const Napi::CallbackInfo& info);
 Napi::Value readFrame(const Napi::CallbackInfo& info);
 Napi::Value getLayout(const Napi::CallbackInfo& info);
+Napi::Value select(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
 Napi::Value broadcast(const Napi::CallbackInfo& info);
 
