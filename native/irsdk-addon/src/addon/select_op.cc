@@ -151,34 +151,45 @@ void describeIfChanged(napi_env env, SelectionHandle& handle) {
 
 // read(target): the tick of the frame whose values now fill `target`, or
 // null (target untouched) without a block or when the writer overtook
-// every try to copy.
-Napi::Value readSelection(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
-  SelectionHandle& handle = *static_cast<SelectionHandle*>(info.Data());
+// every try to copy. Written against Node-API itself, as the one function
+// a dashboard calls sixty times a second for a handful of values: the
+// wrapper's callback object and its values cost a tenth of such a call.
+napi_value read(napi_env env, napi_callback_info info) {
+  size_t argc = 1;
+  napi_value argument = nullptr;
+  void* data = nullptr;
   napi_typedarray_type type = napi_int8_array;
   size_t capacity = 0;
   void* target = nullptr;
-  if (info.Length() < 1 ||
-      napi_get_typedarray_info(env, info[0], &type, &capacity, &target, nullptr,
-                               nullptr) != napi_ok ||
-      type != napi_float64_array)
-    return throwTypeError(env, "read: the target must be a Float64Array");
-
+  if (napi_get_cb_info(env, info, &argc, &argument, nullptr, &data) !=
+          napi_ok ||
+      argc < 1 ||
+      napi_get_typedarray_info(env, argument, &type, &capacity, &target,
+                               nullptr, nullptr) != napi_ok ||
+      type != napi_float64_array) {
+    throwTypeError(env, "read: the target must be a Float64Array");
+    return nullptr;
+  }
+  SelectionHandle& handle = *static_cast<SelectionHandle*>(data);
   OperationLock lock(env);
-  if (!lock.held()) return Napi::Value();
-  if (!ensureMapped()) return env.Null();
+  if (!lock.held()) return nullptr;
+  if (!ensureMapped()) return null(env);
   Selection& selection = handle.selection;
   FrameChoice choice;
   SelectionOutcome outcome =
-      copySelection(selection, telemetryMapping.frameLayout,
+      readSelection(selection, telemetryMapping.frameLayout,
                     telemetryMapping.view, capacity, choice);
   describeIfChanged(env, handle);
-  if (outcome == SelectionOutcome::TooSmall)
-    return throwTargetTooSmall(
-        env, "read", static_cast<double>(selection.length), "elements");
-  if (outcome != SelectionOutcome::Copied) return env.Null();
-  convertSelection(selection, choice.length, static_cast<double*>(target));
-  return Napi::Number::New(env, choice.tick);
+  if (outcome == SelectionOutcome::TooSmall) {
+    throwTargetTooSmall(env, "read", static_cast<double>(selection.length),
+                        "elements");
+    return nullptr;
+  }
+  if (outcome != SelectionOutcome::Copied) return null(env);
+  if (selection.length > 0)
+    std::memcpy(target, selection.numbers.data(),
+                static_cast<size_t>(selection.length) * sizeof(double));
+  return number(env, choice.tick);
 }
 
 }  // namespace
@@ -215,11 +226,11 @@ Napi::Value select(const Napi::CallbackInfo& info) {
   }
 
   Napi::Object object = Napi::Object::New(env);
-  Napi::Function read =
-      Napi::Function::New(env, readSelection, "read", handle.get());
-  if (read.IsEmpty() ||
-      napi_add_finalizer(env, read, handle.get(), deleteHandle, nullptr,
-                         nullptr) != napi_ok) {
+  napi_value readFunction = nullptr;
+  if (napi_create_function(env, "read", NAPI_AUTO_LENGTH, read, handle.get(),
+                           &readFunction) != napi_ok ||
+      napi_add_finalizer(env, readFunction, handle.get(), deleteHandle,
+                         nullptr, nullptr) != napi_ok) {
     if (!env.IsExceptionPending())
       Napi::Error::New(env).ThrowAsJavaScriptException();
     return Napi::Value();
@@ -235,8 +246,8 @@ Napi::Value select(const Napi::CallbackInfo& info) {
   const napi_property_descriptor fixed[] = {
       {"names", nullptr, nullptr, nullptr, nullptr, kept, napi_enumerable,
        nullptr},
-      {"read", nullptr, nullptr, nullptr, nullptr, read, napi_enumerable,
-       nullptr},
+      {"read", nullptr, nullptr, nullptr, nullptr, readFunction,
+       napi_enumerable, nullptr},
   };
   if (napi_define_properties(env, object, 2, fixed) != napi_ok) {
     Napi::Error::New(env).ThrowAsJavaScriptException();

@@ -95,7 +95,7 @@ void refreshLayout(FrameLayout& layout, const BlockView& view,
 // the frame readers make many times per call.
 inline bool recordsUnchanged(const FrameLayout& layout, const BlockView& view,
                              size_t first, size_t count) {
-  static_assert(kComparedRecordBytes % sizeof(uint64_t) == 0);
+  static_assert(kComparedRecordBytes % 16 == 0);
   constexpr int64_t kStride = sizeof(VariableHeader);
   std::string_view run;
   if (count == 0) return true;
@@ -112,13 +112,21 @@ inline bool recordsUnchanged(const FrameLayout& layout, const BlockView& view,
     return false;
   const unsigned char* kept =
       layout.recordCopies.data() + first * kComparedRecordBytes;
-  bool same = true;
+#if defined(__GNUC__)
+  typedef uint64_t Pair __attribute__((vector_size(16)));
+  Pair difference = {0, 0};
   for (size_t record = 0; record < count; ++record) {
     const char* live = run.data() + kStride * static_cast<int64_t>(record);
-    same &= sameWords(live, kept, kComparedRecordBytes);
+    for (size_t at = 0; at < kComparedRecordBytes; at += 16) {
+      Pair a, b;
+      std::memcpy(&a, live + at, 16);
+      std::memcpy(&b, kept + at, 16);
+      difference |= a ^ b;
+    }
     kept += kComparedRecordBytes;
   }
-  return same;
+  return (difference[0] | difference[1]) == 0;
+#endif
 }
 
 // True when record `ordinal` of the live table still holds the bytes it was

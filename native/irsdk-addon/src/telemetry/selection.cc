@@ -1,6 +1,7 @@
 #include "selection.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -10,30 +11,120 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The elements of one variable from the copy, by their raw type. The copy
-// holds them all (resolveSelection sized it), so a load never fails; it is
-// the accessor all the same, as for every read of bytes.
-template <class Raw>
-void convertElements(const BlockView& copy, const SelectedVariable& variable,
-                     double* out) {
-  Raw raw{};
-  for (int32_t i = 0; i < variable.count; ++i) {
-    load(copy, variable.copy + static_cast<int64_t>(sizeof raw) * i, raw);
-    out[i] = static_cast<double>(raw);
+void fillNaN(double* out, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) out[i] = kNaN;
+}
+
+// Runs of one type, converted by `convert` from `bytes`, the start of a
+// frame that holds every one of them (the caller checked that).
+template <class Raw, class Convert>
+void convertScalars(const ElementRun* run, const ElementRun* last,
+                    const char* bytes, double* numbers, Convert convert) {
+  for (; run != last; ++run) {
+    Raw raw;
+    std::memcpy(&raw, bytes + run->source, sizeof raw);
+    numbers[run->target] = convert(raw);
   }
 }
 
-void convertBools(const BlockView& copy, const SelectedVariable& variable,
-                  double* out) {
-  unsigned char raw = 0;
-  for (int32_t i = 0; i < variable.count; ++i) {
-    load(copy, variable.copy + i, raw);
-    out[i] = raw != 0 ? 1.0 : 0.0;
+template <class Raw, class Convert>
+void convertArrays(const ElementRun* run, const ElementRun* last,
+                   const char* bytes, double* numbers, Convert convert) {
+  for (; run != last; ++run) {
+    const char* from = bytes + run->source;
+    double* out = numbers + run->target;
+    for (int32_t i = 0; i < run->count; ++i, from += sizeof(Raw)) {
+      Raw raw;
+      std::memcpy(&raw, from, sizeof raw);
+      out[i] = convert(raw);
+    }
   }
 }
 
-void fillNaN(double* out, int32_t count) {
-  for (int32_t i = 0; i < count; ++i) out[i] = kNaN;
+// The same for a frame that ends before some runs do (its buffer cut short
+// by the end of the block): each run's bytes are taken as a region of their
+// own, and a run that ends past the frame reads NaN.
+template <class Raw, class Convert>
+void convertRunsOfShortFrame(const ElementRun* run, const ElementRun* last,
+                             const BlockView& frame, double* numbers,
+                             Convert convert) {
+  for (; run != last; ++run) {
+    std::string_view bytes;
+    int64_t length = static_cast<int64_t>(sizeof(Raw)) * run->count;
+    if (!byteRegion(frame, run->source, length, bytes)) {
+      fillNaN(numbers + run->target, run->count);
+      continue;
+    }
+    ElementRun fromZero = *run;
+    fromZero.source = 0;
+    convertArrays<Raw>(&fromZero, &fromZero + 1, bytes.data(), numbers,
+                       convert);
+  }
+}
+
+// The conversions, as types so that each loop is compiled with its own.
+struct PlainValue {
+  template <class Raw>
+  double operator()(Raw raw) const {
+    return static_cast<double>(raw);
+  }
+};
+struct BoolValue {
+  double operator()(unsigned char raw) const { return raw != 0 ? 1.0 : 0.0; }
+};
+
+// The runs of one type: those of scalars, then those of arrays.
+template <class RawType, class Convert>
+struct TypeRuns {
+  using Raw = RawType;
+  const ElementRun* first;
+  const ElementRun* arrays;
+  const ElementRun* last;
+  Convert convert;
+};
+
+template <class Raw, class Convert>
+TypeRuns<Raw, Convert> runsOf(const Selection& selection, VariableType type,
+                              Convert convert) {
+  size_t code = static_cast<size_t>(type);
+  const ElementRun* runs = selection.runs.data();
+  return {runs + selection.runsOfType[code],
+          runs + selection.arraysOfType[code],
+          runs + selection.runsOfType[code + 1], convert};
+}
+
+// Calls visit(runs) for each type's runs, with its raw type and conversion.
+template <class Visit>
+void forEachType(const Selection& selection, Visit visit) {
+  visit(runsOf<signed char>(selection, VariableType::Char, PlainValue()));
+  visit(runsOf<unsigned char>(selection, VariableType::Bool, BoolValue()));
+  visit(runsOf<int32_t>(selection, VariableType::Int, PlainValue()));
+  visit(runsOf<uint32_t>(selection, VariableType::BitField, PlainValue()));
+  visit(runsOf<float>(selection, VariableType::Float, PlainValue()));
+  visit(runsOf<double>(selection, VariableType::Double, PlainValue()));
+}
+
+// Every run from the live frame into the numbers. One region, from the
+// frame's start to the end of the last run, is taken through the accessor
+// when the frame holds it, and every element lies inside it: that is the
+// usual frame, and its elements then cost a load, a conversion and a store.
+void convertFrame(Selection& selection, const BlockView& frame) {
+  double* numbers = selection.numbers.data();
+  std::string_view region;
+  if (!byteRegion(frame, 0, selection.runsEnd, region)) {
+    forEachType(selection, [&](auto runs) {
+      using Raw = typename decltype(runs)::Raw;
+      convertRunsOfShortFrame<Raw>(runs.first, runs.last, frame, numbers,
+                                   runs.convert);
+    });
+    return;
+  }
+  const char* whole = region.data();
+  forEachType(selection, [&](auto runs) {
+    using Raw = typename decltype(runs)::Raw;
+    convertScalars<Raw>(runs.first, runs.arrays, whole, numbers, runs.convert);
+    convertArrays<Raw>(runs.arrays, runs.last, whole, numbers, runs.convert);
+  });
 }
 
 }  // namespace
@@ -41,9 +132,11 @@ void fillNaN(double* out, int32_t count) {
 void resolveSelection(Selection& selection, const FrameLayout* layout) {
   using Kind = SelectedVariable::Kind;
   selection.variables.assign(selection.names.size(), SelectedVariable());
+  selection.runs.clear();
   selection.layoutId = layout != nullptr ? layout->layoutId : 0;
+  size_t runsOfType[kVariableTypeCount] = {};
+  size_t scalarsOfType[kVariableTypeCount] = {};
   int64_t target = 0;
-  int64_t copyBytes = 0;
   int64_t elements = 0;
   size_t missing = 0;
   for (size_t i = 0; i < selection.names.size(); ++i) {
@@ -61,29 +154,53 @@ void resolveSelection(Selection& selection, const FrameLayout* layout) {
         elements += record.count;
         variable.type = record.type;
         variable.count = record.count;
-        if (record.kind == FrameVariable::Kind::Nulls) {
-          variable.kind = Kind::Nulls;
-        } else {
-          variable.kind = Kind::Values;
-          variable.dataOffset = record.dataOffset;
-          variable.end = record.end;
-          variable.bytes = static_cast<int32_t>(record.end - record.dataOffset);
-          variable.copy = copyBytes;
-          copyBytes += variable.bytes;
-        }
+        variable.kind = record.kind == FrameVariable::Kind::Nulls
+                            ? Kind::Nulls
+                            : Kind::Values;
+        variable.dataOffset = record.dataOffset;
+        variable.end = record.end;
       }
     }
     if (variable.kind == Kind::Missing) ++missing;
+    if (variable.kind == Kind::Values) {
+      ++runsOfType[variable.type];
+      if (variable.count == 1) ++scalarsOfType[variable.type];
+    }
     variable.target = target;
     target += variable.count;
   }
-  // At most 8 bytes for each of kMaxResultElementCount elements.
-  selection.copy.resize(static_cast<size_t>(copyBytes));
+  // The runs, grouped by type, scalars first, each in the order asked.
+  size_t start = 0;
+  for (size_t code = 0; code < kVariableTypeCount; ++code) {
+    selection.runsOfType[code] = start;
+    selection.arraysOfType[code] = start + scalarsOfType[code];
+    start += runsOfType[code];
+  }
+  selection.runsOfType[kVariableTypeCount] = start;
+  selection.runs.resize(start);
+  selection.runsEnd = 0;
+  size_t nextScalar[kVariableTypeCount];
+  size_t nextArray[kVariableTypeCount];
+  for (size_t code = 0; code < kVariableTypeCount; ++code) {
+    nextScalar[code] = selection.runsOfType[code];
+    nextArray[code] = selection.arraysOfType[code];
+  }
+  for (const SelectedVariable& variable : selection.variables) {
+    if (variable.kind != Kind::Values) continue;
+    size_t& next = variable.count == 1 ? nextScalar[variable.type]
+                                       : nextArray[variable.type];
+    selection.runs[next++] = {variable.dataOffset, variable.count,
+                              variable.target};
+    if (variable.end > selection.runsEnd) selection.runsEnd = variable.end;
+  }
+  // At most kMaxResultElementCount elements with values, and one place per
+  // name for the rest.
+  selection.numbers.assign(static_cast<size_t>(target), kNaN);
   selection.length = target;
   selection.missing = missing;
 }
 
-SelectionOutcome copySelection(Selection& selection, FrameLayout& layout,
+SelectionOutcome readSelection(Selection& selection, FrameLayout& layout,
                                const BlockView& view, size_t capacity,
                                FrameChoice& choice) {
   refreshLayout(layout, view, kRecordsVerifiedPerCall);
@@ -91,55 +208,14 @@ SelectionOutcome copySelection(Selection& selection, FrameLayout& layout,
     resolveSelection(selection, &layout);
   if (capacity < static_cast<uint64_t>(selection.length))
     return SelectionOutcome::TooSmall;
-  unsigned char* copy = selection.copy.data();
   FrameCopyOutcome outcome = copyNewestFrame(
       view, layout, SIZE_MAX,
       [&](const unsigned char* live, int32_t length) {
-        for (const SelectedVariable& variable : selection.variables)
-          if (variable.kind == SelectedVariable::Kind::Values &&
-              variable.end <= length)
-            copyElements(copy + variable.copy, live + variable.dataOffset,
-                         static_cast<size_t>(variable.bytes));
+        convertFrame(selection, BlockView{live, static_cast<size_t>(length)});
       },
       choice);
   return outcome == FrameCopyOutcome::Copied ? SelectionOutcome::Copied
                                              : SelectionOutcome::NoFrame;
-}
-
-void convertSelection(const Selection& selection, int32_t frameLength,
-                      double* target) {
-  const BlockView copy{selection.copy.data(), selection.copy.size()};
-  for (const SelectedVariable& variable : selection.variables) {
-    double* out = target + variable.target;
-    if (variable.kind != SelectedVariable::Kind::Values ||
-        variable.end > frameLength) {
-      fillNaN(out, variable.count);
-      continue;
-    }
-    switch (static_cast<VariableType>(variable.type)) {
-      case VariableType::Char:
-        convertElements<signed char>(copy, variable, out);
-        break;
-      case VariableType::Bool:
-        convertBools(copy, variable, out);
-        break;
-      case VariableType::Int:
-        convertElements<int32_t>(copy, variable, out);
-        break;
-      case VariableType::BitField:
-        convertElements<uint32_t>(copy, variable, out);
-        break;
-      case VariableType::Float:
-        convertElements<float>(copy, variable, out);
-        break;
-      case VariableType::Double:
-        convertElements<double>(copy, variable, out);
-        break;
-      default:  // a Values variable has a known type
-        fillNaN(out, variable.count);
-        break;
-    }
-  }
 }
 
 }  // namespace irsdk

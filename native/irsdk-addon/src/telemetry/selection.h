@@ -1,9 +1,9 @@
 // A selection: variables named once, then read frame after frame into a
 // caller's array of doubles, one number per element, all of one tick. The
 // names are resolved against the parsed table once per layout; a read
-// copies only the selected bytes of the newest frame, checks the copy
-// against the writer as the whole-frame readers do, and converts from the
-// copy.
+// copies only the selected elements of the newest frame, as doubles into
+// private memory, and keeps them once the copy is checked against the
+// writer as the whole-frame readers check theirs.
 #pragma once
 
 #include <cstddef>
@@ -26,29 +26,48 @@ struct SelectedName {
 };
 
 // One selected name as the layout it was resolved in gives it. Its
-// elements take `count` places of the target from `target` on.
+// elements take `count` places of the numbers from `target` on.
 struct SelectedVariable {
   enum class Kind : uint8_t {
     Missing,  // not in the table, left out by a limit, or past the frame
     Nulls,    // unknown type: NaN, no byte read
-    Values,   // elements at dataOffset of a frame, `bytes` long
+    Values,   // elements at dataOffset of a frame, up to `end`
   };
   Kind kind = Kind::Missing;
   int32_t type = -1;
   int32_t count = 1;  // a missing name takes one place
   int32_t dataOffset = 0;
-  int32_t bytes = 0;
   int64_t end = 0;     // the byte of a frame after the last element
-  int64_t target = 0;  // index of the first element in the target
-  int64_t copy = 0;    // where its bytes lie in the selection's copy
+  int64_t target = 0;  // index of the first element in the numbers
+};
+
+// The elements of one variable with values, as a read converts them: 16
+// bytes, so that the runs of twenty scalars lie in five cache lines.
+struct ElementRun {
+  int32_t source = 0;  // byte offset in a frame
+  int32_t count = 0;
+  int64_t target = 0;  // index in the numbers
 };
 
 struct Selection {
   std::vector<SelectedName> names;
   std::vector<SelectedVariable> variables;  // one per name, in their order
-  std::vector<unsigned char> copy;          // the selected bytes of a frame
+  // The runs of the variables with values, grouped by type code, scalars
+  // first: those of code c are runs[runsOfType[c]] up to
+  // runs[runsOfType[c + 1]], its arrays from runs[arraysOfType[c]] on. A
+  // read converts the scalars of a type in one loop and the arrays in
+  // another, without a choice per variable (a loop over a scalar's one
+  // element cost twice the conversion).
+  std::vector<ElementRun> runs;
+  size_t runsOfType[kVariableTypeCount + 1] = {};
+  size_t arraysOfType[kVariableTypeCount] = {};
+  int64_t runsEnd = 0;  // the largest end of a run: a frame this long has all
+  // One number per element: NaN where no value is read (set once per
+  // layout), the values of the last copy elsewhere. Handed to the caller
+  // only once the copy proved whole.
+  std::vector<double> numbers;
   double layoutId = 0;  // the layout resolved in; 0 for none yet
-  int64_t length = 0;   // elements a target needs
+  int64_t length = 0;   // elements a target needs: numbers.size()
   size_t missing = 0;   // names of kind Missing
 };
 
@@ -62,21 +81,19 @@ void resolveSelection(Selection& selection, const FrameLayout* layout);
 
 enum class SelectionOutcome { Copied, TooSmall, NoFrame };
 
-// One read's copy, under mappingLock with the block attached: the layout
-// is brought up to date as readFrame does it, the names are resolved again
-// when its id changed, and the selected bytes of the newest frame are
-// copied into selection.copy. TooSmall, with nothing copied, when the
-// target's `capacity` (in elements) is below selection.length. NoFrame
-// when no buffer is in view or the writer overtook every try.
-SelectionOutcome copySelection(Selection& selection, FrameLayout& layout,
+// One read, under mappingLock with the block attached: the layout is
+// brought up to date as readFrame does it, the names are resolved again
+// when its id changed, and the selected elements of the newest frame are
+// converted into selection.numbers while they are copied, the copy checked
+// against the writer. Char gives the signed byte, Bool 1 or 0, Int its
+// value, BitField its 32 bits unsigned, Float and Double their value; an
+// unknown type, a missing name and elements past the end of the frame
+// found give NaN. TooSmall, with nothing read, when the target's
+// `capacity` (in elements) is below selection.length; NoFrame when no
+// buffer is in view or the writer overtook every try, and then the numbers
+// are not of one tick.
+SelectionOutcome readSelection(Selection& selection, FrameLayout& layout,
                                const BlockView& view, size_t capacity,
                                FrameChoice& choice);
-
-// Fills the selection.length elements of `target` from the copy of a frame
-// of `frameLength` bytes. Char gives the signed byte, Bool 1 or 0, Int its
-// value, BitField its 32 bits unsigned, Float and Double their value; an
-// unknown type, a missing name and elements past the frame's end give NaN.
-void convertSelection(const Selection& selection, int32_t frameLength,
-                      double* target);
 
 }  // namespace irsdk

@@ -4,7 +4,7 @@ namespace irsdk {
 
 TelemetryMapping telemetryMapping;
 
-bool ensureMapped() {
+bool attachMapping() {
   TelemetryMapping& mapping = telemetryMapping;
   if (mapping.view.base != nullptr) return true;
 

@@ -33,9 +33,16 @@ struct TelemetryMapping {
 // The instance, made detached by static initialisation.
 extern TelemetryMapping telemetryMapping;
 
+// One attempt to attach; true when a view is held on return. The caller
+// holds mappingLock.
+bool attachMapping();
+
 // Attaches when the block exists; true when a view is held on return.
-// One attempt per call; the caller holds mappingLock.
-bool ensureMapped();
+// One attempt per call; the caller holds mappingLock. Inline, as every
+// operation asks first.
+inline bool ensureMapped() {
+  return telemetryMapping.view.base != nullptr || attachMapping();
+}
 
 // Unmaps, closes both handles and empties the index and the frame layout.
 // The caller holds mappingLock.
