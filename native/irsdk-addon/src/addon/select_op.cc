@@ -229,8 +229,8 @@ Napi::Value select(const Napi::CallbackInfo& info) {
   napi_value readFunction = nullptr;
   if (napi_create_function(env, "read", NAPI_AUTO_LENGTH, read, handle.get(),
                            &readFunction) != napi_ok ||
-      napi_add_finalizer(env, readFunction, handle.get(), deleteHandle,
-                         nullptr, nullptr) != napi_ok) {
+      napi_add_finalizer(env, readFunction, handle.get(), deleteHandle, nullptr,
+                         nullptr) != napi_ok) {
     if (!env.IsExceptionPending())
       Napi::Error::New(env).ThrowAsJavaScriptException();
     return Napi::Value();
