@@ -10,7 +10,7 @@ const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 test('the module exports its functions in order, then the JavaScript helpers and the commands', () => {
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
-      'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
+      'getTelemetry', 'readFrame', 'getLayout', 'select', 'getSessionInfoVersion', 'broadcast',
       'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'openTelemetryFile']);
   const { commands, ...functions } = irsdk;
   for (const name of Object.keys(functions)) assert.equal(typeof irsdk[name], 'function');
