@@ -4,8 +4,10 @@
 
 import { EventEmitter } from 'node:events';
 import type { TelemetryVariables } from './lib/telemetry-variables';
+import type { Selection, SelectionReader, SelectionReaderOptions } from './lib/select';
 
 export type { TelemetryVariables };
+export type { Selection, SelectionFrame, SelectionReader, SelectionReaderOptions } from './lib/select';
 
 /** The status while the block is attached and the simulator says it is connected. */
 export interface ConnectedStatus {
@@ -175,6 +177,8 @@ export function getTelemetry(names?: readonly string[]): Telemetry;
 export function readFrame(target: Uint8Array): FrameInfo | null;
 /** The variable table of the data buffers; null without a block. */
 export function getLayout(): Layout | null;
+/** A selection of variables, read into a Float64Array with its read(). Throws a TypeError when `names` is not an array of strings. */
+export function select(names: readonly string[]): Selection;
 /** The counter the simulator raises on every rewrite of the session text; null without a block. */
 export function getSessionInfoVersion(): number | null;
 
@@ -189,6 +193,7 @@ export interface Binding {
   getTelemetry(names?: readonly string[]): Telemetry;
   readFrame(target: Uint8Array): FrameInfo | null;
   getLayout(): Layout | null;
+  select(names: readonly string[]): Selection;
   getSessionInfoVersion(): number | null;
 }
 
@@ -214,6 +219,8 @@ export interface FrameReader {
   values(names?: readonly string[]): TypedTelemetryValues;
 }
 
+/** With `names`, a reader of only those variables, through select(): see SelectionReader. */
+export function createFrameReader(options: SelectionReaderOptions): SelectionReader;
 export function createFrameReader(options?: { binding?: Binding }): FrameReader;
 
 // ---- Commands to the simulator ----
