@@ -15,53 +15,6 @@ void fillNaN(double* out, int64_t count) {
   for (int64_t i = 0; i < count; ++i) out[i] = kNaN;
 }
 
-// Runs of one type, converted by `convert` from `bytes`, the start of a
-// frame that holds every one of them (the caller checked that).
-template <class Raw, class Convert>
-void convertScalars(const ElementRun* run, const ElementRun* last,
-                    const char* bytes, double* numbers, Convert convert) {
-  for (; run != last; ++run) {
-    Raw raw;
-    std::memcpy(&raw, bytes + run->source, sizeof raw);
-    numbers[run->target] = convert(raw);
-  }
-}
-
-template <class Raw, class Convert>
-void convertArrays(const ElementRun* run, const ElementRun* last,
-                   const char* bytes, double* numbers, Convert convert) {
-  for (; run != last; ++run) {
-    const char* from = bytes + run->source;
-    double* out = numbers + run->target;
-    for (int32_t i = 0; i < run->count; ++i, from += sizeof(Raw)) {
-      Raw raw;
-      std::memcpy(&raw, from, sizeof raw);
-      out[i] = convert(raw);
-    }
-  }
-}
-
-// The same for a frame that ends before some runs do (its buffer cut short
-// by the end of the block): each run's bytes are taken as a region of their
-// own, and a run that ends past the frame reads NaN.
-template <class Raw, class Convert>
-void convertRunsOfShortFrame(const ElementRun* run, const ElementRun* last,
-                             const BlockView& frame, double* numbers,
-                             Convert convert) {
-  for (; run != last; ++run) {
-    std::string_view bytes;
-    int64_t length = static_cast<int64_t>(sizeof(Raw)) * run->count;
-    if (!byteRegion(frame, run->source, length, bytes)) {
-      fillNaN(numbers + run->target, run->count);
-      continue;
-    }
-    ElementRun fromZero = *run;
-    fromZero.source = 0;
-    convertArrays<Raw>(&fromZero, &fromZero + 1, bytes.data(), numbers,
-                       convert);
-  }
-}
-
 // The conversions, as types so that each loop is compiled with its own.
 struct PlainValue {
   template <class Raw>
@@ -77,17 +30,17 @@ struct BoolValue {
 template <class RawType, class Convert>
 struct TypeRuns {
   using Raw = RawType;
-  const ElementRun* first;
-  const ElementRun* arrays;
-  const ElementRun* last;
+  ElementRun* first;
+  ElementRun* arrays;
+  ElementRun* last;
   Convert convert;
 };
 
 template <class Raw, class Convert>
-TypeRuns<Raw, Convert> runsOf(const Selection& selection, VariableType type,
+TypeRuns<Raw, Convert> runsOf(Selection& selection, VariableType type,
                               Convert convert) {
   size_t code = static_cast<size_t>(type);
-  const ElementRun* runs = selection.runs.data();
+  ElementRun* runs = selection.runs.data();
   return {runs + selection.runsOfType[code],
           runs + selection.arraysOfType[code],
           runs + selection.runsOfType[code + 1], convert};
@@ -95,7 +48,7 @@ TypeRuns<Raw, Convert> runsOf(const Selection& selection, VariableType type,
 
 // Calls visit(runs) for each type's runs, with its raw type and conversion.
 template <class Visit>
-void forEachType(const Selection& selection, Visit visit) {
+void forEachType(Selection& selection, Visit visit) {
   visit(runsOf<signed char>(selection, VariableType::Char, PlainValue()));
   visit(runsOf<unsigned char>(selection, VariableType::Bool, BoolValue()));
   visit(runsOf<int32_t>(selection, VariableType::Int, PlainValue()));
@@ -104,26 +57,81 @@ void forEachType(const Selection& selection, Visit visit) {
   visit(runsOf<double>(selection, VariableType::Double, PlainValue()));
 }
 
-// Every run from the live frame into the numbers. One region, from the
-// frame's start to the end of the last run, is taken through the accessor
-// when the frame holds it, and every element lies inside it: that is the
-// usual frame, and its elements then cost a load, a conversion and a store.
-void convertFrame(Selection& selection, const BlockView& frame) {
+template <class Raw>
+int64_t bytesOf(const ElementRun& run) {
+  return static_cast<int64_t>(sizeof(Raw)) * run.count;
+}
+
+// `count` elements from `from` into `out`.
+template <class Raw, class Convert>
+void convertElements(const unsigned char* from, int32_t count, double* out,
+                     Convert convert) {
+  for (int32_t i = 0; i < count; ++i, from += sizeof(Raw)) {
+    Raw raw;
+    std::memcpy(&raw, from, sizeof raw);
+    out[i] = convert(raw);
+  }
+}
+
+// Inside the copy of one frame: the scalars converted, the arrays' bytes
+// copied. When the frame holds every run, one region from its start to the
+// end of the last run is taken through the accessor and every element lies
+// inside it: that is the usual frame, and a scalar then costs a load, a
+// conversion and a store. A frame that ends before some runs do (its
+// buffer cut short by the end of the block) is taken run by run, and a
+// scalar past its end reads NaN.
+void copyFrame(Selection& selection, const BlockView& frame) {
   double* numbers = selection.numbers.data();
+  unsigned char* copy = selection.copy.data();
   std::string_view region;
-  if (!byteRegion(frame, 0, selection.runsEnd, region)) {
+  if (byteRegion(frame, 0, selection.runsEnd, region)) {
+    const auto* whole = reinterpret_cast<const unsigned char*>(region.data());
     forEachType(selection, [&](auto runs) {
       using Raw = typename decltype(runs)::Raw;
-      convertRunsOfShortFrame<Raw>(runs.first, runs.last, frame, numbers,
-                                   runs.convert);
+      for (const ElementRun* run = runs.first; run != runs.arrays; ++run) {
+        Raw raw;
+        std::memcpy(&raw, whole + run->source, sizeof raw);
+        numbers[run->target] = runs.convert(raw);
+      }
+      for (const ElementRun* run = runs.arrays; run != runs.last; ++run)
+        std::memcpy(copy + run->copy, whole + run->source,
+                    static_cast<size_t>(bytesOf<Raw>(*run)));
     });
     return;
   }
-  const char* whole = region.data();
   forEachType(selection, [&](auto runs) {
     using Raw = typename decltype(runs)::Raw;
-    convertScalars<Raw>(runs.first, runs.arrays, whole, numbers, runs.convert);
-    convertArrays<Raw>(runs.arrays, runs.last, whole, numbers, runs.convert);
+    for (const ElementRun* run = runs.first; run != runs.last; ++run) {
+      std::string_view bytes;
+      bool inside = byteRegion(frame, run->source, bytesOf<Raw>(*run), bytes);
+      const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
+      if (run >= runs.arrays) {
+        if (inside)
+          std::memcpy(copy + run->copy, from,
+                      static_cast<size_t>(bytesOf<Raw>(*run)));
+      } else if (inside) {
+        convertElements<Raw>(from, 1, numbers + run->target, runs.convert);
+      } else {
+        numbers[run->target] = kNaN;
+      }
+    }
+  });
+}
+
+// Once the copy of a frame of `length` bytes proved whole: the arrays'
+// numbers from their bytes, NaN for an array past the frame's end.
+void convertArrays(Selection& selection, int32_t length) {
+  double* numbers = selection.numbers.data();
+  const unsigned char* copy = selection.copy.data();
+  forEachType(selection, [&](auto runs) {
+    using Raw = typename decltype(runs)::Raw;
+    for (const ElementRun* run = runs.arrays; run != runs.last; ++run) {
+      if (run->source + bytesOf<Raw>(*run) > length)
+        fillNaN(numbers + run->target, run->count);
+      else
+        convertElements<Raw>(copy + run->copy, run->count,
+                             numbers + run->target, runs.convert);
+    }
   });
 }
 
@@ -132,7 +140,6 @@ void convertFrame(Selection& selection, const BlockView& frame) {
 void resolveSelection(Selection& selection, const FrameLayout* layout) {
   using Kind = SelectedVariable::Kind;
   selection.variables.assign(selection.names.size(), SelectedVariable());
-  selection.runs.clear();
   selection.layoutId = layout != nullptr ? layout->layoutId : 0;
   size_t runsOfType[kVariableTypeCount] = {};
   size_t scalarsOfType[kVariableTypeCount] = {};
@@ -170,31 +177,30 @@ void resolveSelection(Selection& selection, const FrameLayout* layout) {
     target += variable.count;
   }
   // The runs, grouped by type, scalars first, each in the order asked.
+  size_t next[2][kVariableTypeCount];  // the next scalar's and array's place
   size_t start = 0;
   for (size_t code = 0; code < kVariableTypeCount; ++code) {
     selection.runsOfType[code] = start;
     selection.arraysOfType[code] = start + scalarsOfType[code];
+    next[0][code] = start;
+    next[1][code] = start + scalarsOfType[code];
     start += runsOfType[code];
   }
   selection.runsOfType[kVariableTypeCount] = start;
   selection.runs.resize(start);
   selection.runsEnd = 0;
-  size_t nextScalar[kVariableTypeCount];
-  size_t nextArray[kVariableTypeCount];
-  for (size_t code = 0; code < kVariableTypeCount; ++code) {
-    nextScalar[code] = selection.runsOfType[code];
-    nextArray[code] = selection.arraysOfType[code];
-  }
+  int64_t copyBytes = 0;
   for (const SelectedVariable& variable : selection.variables) {
     if (variable.kind != Kind::Values) continue;
-    size_t& next = variable.count == 1 ? nextScalar[variable.type]
-                                       : nextArray[variable.type];
-    selection.runs[next++] = {variable.dataOffset, variable.count,
-                              variable.target};
+    bool array = variable.count > 1;
+    ElementRun& run = selection.runs[next[array][variable.type]++];
+    run = {variable.dataOffset, variable.count, variable.target, copyBytes};
+    if (array) copyBytes += variable.end - variable.dataOffset;
     if (variable.end > selection.runsEnd) selection.runsEnd = variable.end;
   }
   // At most kMaxResultElementCount elements with values, and one place per
-  // name for the rest.
+  // name for the rest; their bytes at most 8 each.
+  selection.copy.resize(static_cast<size_t>(copyBytes));
   selection.numbers.assign(static_cast<size_t>(target), kNaN);
   selection.length = target;
   selection.missing = missing;
@@ -211,11 +217,12 @@ SelectionOutcome readSelection(Selection& selection, FrameLayout& layout,
   FrameCopyOutcome outcome = copyNewestFrame(
       view, layout, SIZE_MAX,
       [&](const unsigned char* live, int32_t length) {
-        convertFrame(selection, BlockView{live, static_cast<size_t>(length)});
+        copyFrame(selection, BlockView{live, static_cast<size_t>(length)});
       },
       choice);
-  return outcome == FrameCopyOutcome::Copied ? SelectionOutcome::Copied
-                                             : SelectionOutcome::NoFrame;
+  if (outcome != FrameCopyOutcome::Copied) return SelectionOutcome::NoFrame;
+  convertArrays(selection, choice.length);
+  return SelectionOutcome::Copied;
 }
 
 }  // namespace irsdk

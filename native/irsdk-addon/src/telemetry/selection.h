@@ -41,12 +41,12 @@ struct SelectedVariable {
   int64_t target = 0;  // index of the first element in the numbers
 };
 
-// The elements of one variable with values, as a read converts them: 16
-// bytes, so that the runs of twenty scalars lie in five cache lines.
+// The elements of one variable with values, as a read takes them.
 struct ElementRun {
   int32_t source = 0;  // byte offset in a frame
   int32_t count = 0;
   int64_t target = 0;  // index in the numbers
+  int64_t copy = 0;    // an array's: where its bytes lie in `copy`
 };
 
 struct Selection {
@@ -55,15 +55,18 @@ struct Selection {
   // The runs of the variables with values, grouped by type code, scalars
   // first: those of code c are runs[runsOfType[c]] up to
   // runs[runsOfType[c + 1]], its arrays from runs[arraysOfType[c]] on. A
-  // read converts the scalars of a type in one loop and the arrays in
-  // another, without a choice per variable (a loop over a scalar's one
-  // element cost twice the conversion).
+  // read converts the scalars of a type in one loop, without a choice per
+  // variable (a loop over a scalar's one element cost twice the
+  // conversion), and copies each array's bytes, to convert them once the
+  // copy has proved whole: converting thousands of elements while the
+  // writer may come round would give it the time to.
   std::vector<ElementRun> runs;
   size_t runsOfType[kVariableTypeCount + 1] = {};
   size_t arraysOfType[kVariableTypeCount] = {};
   int64_t runsEnd = 0;  // the largest end of a run: a frame this long has all
+  std::vector<unsigned char> copy;  // the arrays' bytes of the last read
   // One number per element: NaN where no value is read (set once per
-  // layout), the values of the last copy elsewhere. Handed to the caller
+  // layout), the values of the last read elsewhere. Handed to the caller
   // only once the copy proved whole.
   std::vector<double> numbers;
   double layoutId = 0;  // the layout resolved in; 0 for none yet
