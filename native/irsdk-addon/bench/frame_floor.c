@@ -268,8 +268,8 @@ static napi_value copyFrame(napi_env env, napi_callback_info info) {
  * Float64Array (a RangeError when it is too small, as the module throws),
  * and the tick as the result. */
 static napi_value readSelection(napi_env env, napi_callback_info info) {
-  size_t argc = 6; /* as node-addon-api's CallbackInfo asks */
-  napi_value argv[6];
+  size_t argc = 1; /* as the module's read asks */
+  napi_value argv[1];
   void* data;
   size_t length;
   napi_typedarray_type type;
