@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "property_batch.h"
+#include "run_scope.h"
 #include "thrown_errors.h"
 
 namespace irsdk {
@@ -17,10 +18,9 @@ bool readNames(Napi::Env env, Napi::Value argument, const char* message,
   Napi::Array array = argument.As<Napi::Array>();
   uint32_t length = array.Length();
   for (uint32_t first = 0; first < length; first += kNamesPerScope) {
-    // A name's handle is needed only until its bytes are copied. Without a
-    // scope per run, a call of millions of names would grow the runtime's
-    // handle space by as many, which it keeps (31 MiB for 4,000,000).
-    Napi::HandleScope scope(env);
+    // A name's handle is needed only until its bytes are copied (a call of
+    // 4,000,000 names kept 31 MiB of handle space without a scope per run).
+    RunScope scope(env, length, kNamesPerScope);
     uint32_t end =
         length - first > kNamesPerScope ? first + kNamesPerScope : length;
     for (uint32_t i = first; i < end; ++i) {

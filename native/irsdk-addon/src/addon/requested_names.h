@@ -17,7 +17,6 @@ namespace irsdk {
 struct RequestedName {
   char bytes[kNameWidth + 8];
   size_t length;
-  napi_value value;  // getTelemetry's value for it; null when left out
 };
 
 struct NameList {

@@ -14,6 +14,7 @@
 #include "operation_lock.h"
 #include "operations.h"
 #include "requested_names.h"
+#include "run_scope.h"
 #include "thrown_errors.h"
 
 namespace irsdk {
@@ -57,16 +58,15 @@ napi_value null(napi_env env) {
   return made;
 }
 
-// A frozen array of `length` elements made by `make(i)`, a handle scope per
-// run of them: a selection of millions of names would otherwise grow the
-// runtime's handle space for good.
+// A frozen array of `length` elements made by `make(i)`, in a handle scope
+// per run of them when there are several.
 template <class Make>
 napi_value frozenArray(napi_env env, size_t length, Make make) {
   constexpr size_t kPerScope = 64;
   napi_value array = nullptr;
   check(env, napi_create_array_with_length(env, length, &array));
   for (size_t first = 0; first < length; first += kPerScope) {
-    Napi::HandleScope scope(env);
+    RunScope scope(env, length, kPerScope);
     size_t end = length - first > kPerScope ? first + kPerScope : length;
     for (size_t i = first; i < end; ++i)
       check(env,

@@ -1,6 +1,7 @@
 // getTelemetry: every variable of one tick, or those named, as an object of
-// values keyed by their names. Values are made from a private copy of the
-// frame, never from the live block.
+// values keyed by their names. Values are made from a private copy, never
+// from the live block: of the whole frame for every variable, of the named
+// elements for names.
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "operations.h"
 #include "property_batch.h"
 #include "requested_names.h"
+#include "run_scope.h"
 
 namespace irsdk {
 
@@ -62,23 +64,22 @@ struct NumberValue {
   }
 };
 
-// A variable's value from a frame copy that holds all its elements (the
-// caller checked its end), the loop made once per type: a result of 300
-// variables converts some thousands of elements.
+// A variable's value from a copy that holds all its elements from
+// `offset` on (the caller checked its end), the loop made once per type: a
+// result of 300 variables converts some thousands of elements.
 template <class Convert>
 napi_value typedValue(napi_env env, const FrameVariable& variable,
-                      const BlockView& frame) {
+                      const BlockView& copy, int64_t offset) {
   using Raw = typename Convert::Raw;
   Raw raw{};
   if (variable.count == 1) {
-    load(frame, variable.dataOffset, raw);
+    load(copy, offset, raw);
     return Convert::make(env, raw);
   }
   napi_value array = nullptr;
   check(env, napi_create_array_with_length(env, variable.count, &array));
   for (int32_t i = 0; i < variable.count; ++i) {
-    load(frame, variable.dataOffset + static_cast<int64_t>(sizeof raw) * i,
-         raw);
+    load(copy, offset + static_cast<int64_t>(sizeof raw) * i, raw);
     check(env, napi_set_element(env, array, static_cast<uint32_t>(i),
                                 Convert::make(env, raw)));
   }
@@ -95,49 +96,51 @@ napi_value nullsValue(napi_env env, int32_t count) {
   return array;
 }
 
+// The variable's value, its elements read from `copy` at `offset`.
 napi_value variableValue(napi_env env, const FrameVariable& variable,
-                         const BlockView& frame) {
+                         const BlockView& copy, int64_t offset) {
   switch (static_cast<VariableType>(variable.type)) {
     case VariableType::Char:
-      return typedValue<CharValue>(env, variable, frame);
+      return typedValue<CharValue>(env, variable, copy, offset);
     case VariableType::Bool:
-      return typedValue<BoolValue>(env, variable, frame);
+      return typedValue<BoolValue>(env, variable, copy, offset);
     case VariableType::Int:
-      return typedValue<NumberValue<int32_t>>(env, variable, frame);
+      return typedValue<NumberValue<int32_t>>(env, variable, copy, offset);
     case VariableType::BitField:
-      return typedValue<NumberValue<uint32_t>>(env, variable, frame);
+      return typedValue<NumberValue<uint32_t>>(env, variable, copy, offset);
     case VariableType::Float:
-      return typedValue<NumberValue<float>>(env, variable, frame);
+      return typedValue<NumberValue<float>>(env, variable, copy, offset);
     case VariableType::Double:
-      return typedValue<NumberValue<double>>(env, variable, frame);
+      return typedValue<NumberValue<double>>(env, variable, copy, offset);
     default:
       return nullsValue(env, variable.count);
   }
 }
 
-// Elements the variable adds to a result from this frame; 0 when it is
-// left out.
-int64_t elementsGiven(const FrameVariable& variable, const BlockView& frame) {
+// Elements the variable adds to a result from a frame of `length` bytes; 0
+// when it is left out.
+int64_t elementsGiven(const FrameVariable& variable, int64_t length) {
   switch (variable.kind) {
     case FrameVariable::Kind::Nulls:
       return variable.count;
     case FrameVariable::Kind::Values:
-      return variable.end <= static_cast<int64_t>(frame.size) ? variable.count
-                                                              : 0;
+      return variable.end <= length ? variable.count : 0;
     default:
       return 0;
   }
 }
 
 // Adds the variable to `values` unless it is left out or would take the
-// result past its element limit.
+// result past its element limit; its elements are at their place in
+// `frame`, a copy of the whole frame.
 void addValue(napi_env env, PropertyBatch& values,
               const FrameVariable& variable, const BlockView& frame,
               int64_t& elements) {
-  int64_t given = elementsGiven(variable, frame);
+  int64_t given = elementsGiven(variable, static_cast<int64_t>(frame.size));
   if (given == 0 || elements + given > kMaxResultElementCount) return;
   elements += given;
-  values.add(variable.name, variableValue(env, variable, frame));
+  values.add(variable.name,
+             variableValue(env, variable, frame, variable.dataOffset));
 }
 
 Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
@@ -148,65 +151,136 @@ Napi::Object telemetryResult(Napi::Env env, Napi::Value tick,
   return result;
 }
 
-bool sameNamesAsLastCall(const FrameLayout& layout, const NameList& names) {
-  if (layout.lastNamesLayoutId != layout.layoutId ||
-      layout.lastNames.size() != names.count)
-    return false;
-  for (size_t i = 0; i < names.count; ++i) {
-    const FrameVariable& last = layout.lastNames[i];
-    const RequestedName& name = names[i];
-    if (name.length > kNameWidth) {  // never in a table, whatever its bytes
-      if (last.nameLength != kNameWidth + 1) return false;
-      continue;
-    }
-    if (last.nameLength != name.length ||
-        !sameWords(last.name, name.bytes, kNameWidth))
-      return false;
-  }
-  return true;
+// getTelemetry(names): the names as a selection (telemetryMapping's), read
+// and made into values.
+
+// A name's length as the selection compares it: longer than a field is
+// one length, as no table holds any such name.
+inline uint32_t comparedLength(size_t length) {
+  return length > kNameWidth ? kNameWidth + 1 : static_cast<uint32_t>(length);
 }
 
-void lookUpNames(FrameLayout& layout, const NameList& names) {
-  layout.lastNames.assign(names.count, FrameVariable());
-  layout.lastNamesLayoutId = layout.layoutId;
+// Whether the selection holds these names, in this order: every name's
+// bytes and length compared, without an early exit or a branch per name.
+bool selectsNames(const Selection& selection, const NameList& names) {
+  if (selection.names.size() != names.count) return false;
+  WordDifference difference;
+  uint32_t lengths = 0;
   for (size_t i = 0; i < names.count; ++i) {
+    const SelectedName& kept = selection.names[i];
     const RequestedName& name = names[i];
-    FrameVariable& last = layout.lastNames[i];
-    size_t ordinal = 0;
-    if (name.length > kNameWidth) {
-      last.nameLength = kNameWidth + 1;
-    } else if (findFrameVariable(layout,
-                                 std::string_view(name.bytes, name.length),
-                                 ordinal)) {
-      last = layout.variables[ordinal];
-    } else {
-      last.nameLength = static_cast<uint8_t>(name.length);
-      std::memcpy(last.name, name.bytes, kNameWidth);
-    }
+    static_assert(kNameWidth == 32, "a name is two runs of 16 bytes");
+    difference.add(kept.bytes, name.bytes);
+    difference.add(kept.bytes + 16, name.bytes + 16);
+    lengths |= (kept.tooLong ? kNameWidth + 1 : kept.length) ^
+               comparedLength(name.length);
   }
+  return lengths == 0 && difference.none();
 }
 
-// The variables of the requested names in the current layout, in
-// layout.lastNames: those of the last call when it asked for the same names
-// under the same layout.
-void resolveNames(FrameLayout& layout, const NameList& names) {
-  if (!sameNamesAsLastCall(layout, names)) lookUpNames(layout, names);
+// The selection of these names, resolved by the next read. A name too long
+// for a field keeps its first bytes, for the comparison above.
+void selectNames(Selection& selection, const NameList& names) {
+  selection.names.assign(names.count, SelectedName());
+  for (size_t i = 0; i < names.count; ++i) {
+    SelectedName& kept = selection.names[i];
+    kept.tooLong = names[i].length > kNameWidth;
+    kept.length = kept.tooLong ? 0 : static_cast<uint8_t>(names[i].length);
+    std::memcpy(kept.bytes, names[i].bytes, kNameWidth);
+  }
+  selection.layoutId = 0;
+}
+
+inline napi_value booleanValue(napi_env env, bool flag) {
+  napi_value value = nullptr;
+  check(env, napi_get_boolean(env, flag, &value));
+  return value;
+}
+
+// A selected variable's value from the numbers the read made of it.
+napi_value namedValue(napi_env env, const SelectedVariable& variable,
+                      const double* numbers) {
+  if (variable.kind == SelectedVariable::Kind::Nulls)
+    return nullsValue(env, variable.count);
+  const double* at = numbers + variable.target;
+  bool flags = variable.type == static_cast<int32_t>(VariableType::Bool);
+  auto element = [&](int32_t i) {
+    return flags ? booleanValue(env, at[i] != 0) : numberValue(env, at[i]);
+  };
+  if (variable.count == 1) return element(0);
+  napi_value array = nullptr;
+  check(env, napi_create_array_with_length(env, variable.count, &array));
+  for (int32_t i = 0; i < variable.count; ++i)
+    check(env,
+          napi_set_element(env, array, static_cast<uint32_t>(i), element(i)));
+  return array;
+}
+
+// Elements a selected variable adds to a result from a frame of `length`
+// bytes; 0 when it is left out.
+int64_t elementsGiven(const SelectedVariable& variable, int64_t length) {
+  switch (variable.kind) {
+    case SelectedVariable::Kind::Nulls:
+      return variable.count;
+    case SelectedVariable::Kind::Values:
+      return variable.end <= length ? variable.count : 0;
+    default:
+      return 0;
+  }
 }
 
 // A call with more names than a dashboard asks for gives back, once it is
-// done, the entries it grew: they would stay for as long as the module is
+// done, the selection it grew: it would stay for as long as the module is
 // attached (4,000,000 names kept some 280 MiB). Up to this many are kept, so
 // that the next call with the same names allocates nothing.
 constexpr size_t kNamesKept = 4096;
 
-struct LargeNamesGivenBack {
-  FrameLayout& layout;
-  ~LargeNamesGivenBack() {
-    if (layout.lastNames.capacity() <= kNamesKept) return;
-    std::vector<FrameVariable>().swap(layout.lastNames);
-    layout.lastNamesLayoutId = 0;  // looked up again by the next call
+struct LargeSelectionGivenBack {
+  Selection& selection;
+  ~LargeSelectionGivenBack() {
+    if (selection.names.capacity() > kNamesKept) selection = Selection();
   }
 };
+
+Napi::Value namedTelemetry(Napi::Env env, NameList& names,
+                           Napi::Object values) {
+  Selection& selection = telemetryMapping.namedSelection;
+  LargeSelectionGivenBack givenBack{selection};  // before the lock is let go
+  if (!selectsNames(selection, names)) selectNames(selection, names);
+  FrameChoice choice;
+  if (readSelection(selection, telemetryMapping.frameLayout,
+                    telemetryMapping.view, SIZE_MAX,
+                    choice) != SelectionOutcome::Copied)
+    return telemetryResult(env, env.Null(), values);
+  const double* numbers = selection.numbers.data();
+  int64_t elements = 0;
+  // The values a batch defines, and the elements of its arrays, need their
+  // handles only until it is defined: a scope per batch keeps a large
+  // result from growing the runtime's handle space for good (17 MiB for
+  // the values of 4,000,000 names).
+  for (size_t first = 0; first < names.count;
+       first += PropertyBatch::kCapacity) {
+    size_t end = names.count - first > PropertyBatch::kCapacity
+                     ? first + PropertyBatch::kCapacity
+                     : names.count;
+    RunScope scope(env, names.count, PropertyBatch::kCapacity);
+    // The batch's values are all made before its properties are defined:
+    // defining is most of the work and goes through much of the runtime's
+    // memory, so values made in one run find the numbers still in the
+    // nearest cache.
+    PropertyBatch batch(env, values);
+    for (size_t i = first; i < end; ++i) {
+      const SelectedVariable& variable = selection.variables[i];
+      int64_t given = elementsGiven(variable, choice.length);
+      if (given == 0 || elements + given > kMaxResultElementCount) continue;
+      elements += given;
+      // Named by the request, which is the record's name (zero-terminated
+      // by readNames).
+      batch.add(names[i].bytes, namedValue(env, variable, numbers));
+    }
+  }
+  return telemetryResult(env, Napi::Number::New(env, choice.tick), values);
+}
 
 }  // namespace
 
@@ -221,87 +295,34 @@ Napi::Value getTelemetry(const Napi::CallbackInfo& info) {
   if (!lock.held()) return Napi::Value();
   Napi::Object values = Napi::Object::New(env);
   if (!ensureMapped()) return telemetryResult(env, env.Null(), values);
+  if (selected) return namedTelemetry(env, names, values);
+
+  // Every variable: the whole frame copied, its values made from the copy.
   const BlockView& view = telemetryMapping.view;
   FrameLayout& layout = telemetryMapping.frameLayout;
-  LargeNamesGivenBack givenBack{layout};  // before the lock is let go
-
-  if (selected) {
-    refreshLayout(layout, view, kRecordsVerifiedPerCall);
-    resolveNames(layout, names);
-  } else {
-    refreshLayout(layout, view, INT32_MAX);  // every record it reads
-  }
+  refreshLayout(layout, view, INT32_MAX);  // every record it reads
   std::vector<unsigned char>& frame = layout.frame;
   if (frame.size() < static_cast<size_t>(layout.longestFrame))
     frame.resize(static_cast<size_t>(layout.longestFrame));
-
   FrameChoice choice;
-  FrameCopyOutcome outcome;
-  if (selected) {
-    // Only the named variables' bytes, each at its place in the frame.
-    outcome = copyNewestFrame(
-        view, layout, frame.size(),
-        [&](const unsigned char* live, int32_t length) {
-          for (const FrameVariable& variable : layout.lastNames)
-            if (variable.kind == FrameVariable::Kind::Values &&
-                variable.end <= length)
-              copyElements(
-                  frame.data() + variable.dataOffset,
-                  live + variable.dataOffset,
-                  static_cast<size_t>(variable.end - variable.dataOffset));
-        },
-        choice);
-  } else {
-    outcome = copyNewestFrame(
-        view, layout, frame.size(),
-        [&](const unsigned char* live, int32_t length) {
-          if (length > 0) std::memcpy(frame.data(), live, length);
-        },
-        choice);
-  }
+  FrameCopyOutcome outcome = copyNewestFrame(
+      view, layout, frame.size(),
+      [&](const unsigned char* live, int32_t length) {
+        if (length > 0) std::memcpy(frame.data(), live, length);
+      },
+      choice);
   if (outcome != FrameCopyOutcome::Copied)
     return telemetryResult(env, env.Null(), values);
 
-  BlockView copy{frame.data(), static_cast<size_t>(choice.length)};
+  const BlockView copy{frame.data(), static_cast<size_t>(choice.length)};
+  const std::vector<FrameVariable>& variables = layout.variables;
   int64_t elements = 0;
-  // The values a batch defines, and the elements of its arrays, need their
-  // handles only until it is defined: a scope per batch keeps a large
-  // result from growing the runtime's handle space for good (17 MiB for
-  // the values of 4,000,000 names).
-  if (selected) {
-    for (size_t first = 0; first < names.count;
-         first += PropertyBatch::kCapacity) {
-      size_t end = names.count - first > PropertyBatch::kCapacity
-                       ? first + PropertyBatch::kCapacity
-                       : names.count;
-      Napi::HandleScope scope(env);
-      PropertyBatch batch(env, values);
-      // The batch's values first, then its properties: defining is most of
-      // the work and goes through much of the runtime's memory, so values
-      // made in one run find their entries and the copy still in the
-      // nearest cache.
-      for (size_t i = first; i < end; ++i) {
-        const FrameVariable& variable = layout.lastNames[i];
-        int64_t given = elementsGiven(variable, copy);
-        bool added = given > 0 && elements + given <= kMaxResultElementCount;
-        if (added) elements += given;
-        names[i].value = added ? variableValue(env, variable, copy) : nullptr;
-      }
-      // Named by the request, which is the record's name (zero-terminated
-      // by readNames) and lies beside its value.
-      for (size_t i = first; i < end; ++i)
-        if (names[i].value != nullptr)
-          batch.add(names[i].bytes, names[i].value);
-    }
-  } else {
-    const std::vector<FrameVariable>& variables = layout.variables;
-    for (size_t at = 0; at < variables.size();) {
-      Napi::HandleScope scope(env);
-      PropertyBatch batch(env, values);
-      for (; at < variables.size() && !batch.full(); ++at)
-        if (variables[at].firstOfName)
-          addValue(env, batch, variables[at], copy, elements);
-    }
+  for (size_t at = 0; at < variables.size();) {
+    RunScope scope(env, variables.size(), PropertyBatch::kCapacity);
+    PropertyBatch batch(env, values);
+    for (; at < variables.size() && !batch.full(); ++at)
+      if (variables[at].firstOfName)
+        addValue(env, batch, variables[at], copy, elements);
   }
   return telemetryResult(env, Napi::Number::New(env, choice.tick), values);
 }

@@ -18,7 +18,8 @@
 namespace irsdk {
 
 // A name as asked, zero-padded to the name field's width; `tooLong` for one
-// longer than any table holds, which is never found.
+// longer than any table holds, which is never found (its bytes, if any, are
+// not looked at).
 struct SelectedName {
   char bytes[kNameWidth] = {};
   uint8_t length = 0;

@@ -45,6 +45,7 @@ void releaseMapping() {
   }
   clearIndex(mapping.index);
   clearLayout(mapping.frameLayout);
+  mapping.namedSelection = Selection();
 }
 
 }  // namespace irsdk

@@ -9,6 +9,7 @@
 #include "frame_layout.h"
 #include "layout.h"
 #include "platform.h"
+#include "selection.h"
 #include "variable_index.h"
 
 namespace irsdk {
@@ -19,6 +20,11 @@ struct TelemetryMapping {
   BlockView view;  // view.base is non-null exactly while attached
   VariableIndex index;
   FrameLayout frameLayout;  // the table as the whole-frame readers use it
+  // The names the last getTelemetry(names) asked for, as a selection: a
+  // caller asks for the same names frame after frame, and comparing them
+  // costs less than looking them up; its read copies the named elements
+  // only, side by side, and converts them while it copies.
+  Selection namedSelection;
   // Private copies of texts, made before a string is made from them; reused
   // from call to call under mappingLock, so a fixed-width field costs no
   // allocation and the session text none once the copy has held its size.
