@@ -173,7 +173,7 @@ void readSelectionOnce(Selection& selection, FrameLayout& layout) {
       elements += variable.count;
     }
     if (variable.kind == SelectedVariable::Kind::Values)
-      CHECK(variable.dataOffset >= 0 && variable.end <= layout.frameLength);
+      CHECK(variable.dataOffset >= 0 && endOf(variable) <= layout.frameLength);
     else if (read)
       for (int32_t i = 0; i < variable.count; ++i)
         CHECK(std::isnan(selection.numbers[variable.target + i]));

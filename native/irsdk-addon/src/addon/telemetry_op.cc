@@ -217,13 +217,15 @@ napi_value namedValue(napi_env env, const SelectedVariable& variable,
 }
 
 // Elements a selected variable adds to a result from a frame of `length`
-// bytes; 0 when it is left out.
-int64_t elementsGiven(const SelectedVariable& variable, int64_t length) {
+// bytes; 0 when it is left out. `whole` says that the frame holds every
+// variable of the selection, as it does but for a buffer cut short.
+int64_t elementsGiven(const SelectedVariable& variable, int64_t length,
+                      bool whole) {
   switch (variable.kind) {
     case SelectedVariable::Kind::Nulls:
       return variable.count;
     case SelectedVariable::Kind::Values:
-      return variable.end <= length ? variable.count : 0;
+      return whole || endOf(variable) <= length ? variable.count : 0;
     default:
       return 0;
   }
@@ -253,6 +255,7 @@ Napi::Value namedTelemetry(Napi::Env env, NameList& names,
                     choice) != SelectionOutcome::Copied)
     return telemetryResult(env, env.Null(), values);
   const double* numbers = selection.numbers.data();
+  bool whole = selection.runsEnd <= choice.length;
   int64_t elements = 0;
   // The values a batch defines, and the elements of its arrays, need their
   // handles only until it is defined: a scope per batch keeps a large
@@ -271,7 +274,7 @@ Napi::Value namedTelemetry(Napi::Env env, NameList& names,
     PropertyBatch batch(env, values);
     for (size_t i = first; i < end; ++i) {
       const SelectedVariable& variable = selection.variables[i];
-      int64_t given = elementsGiven(variable, choice.length);
+      int64_t given = elementsGiven(variable, choice.length, whole);
       if (given == 0 || elements + given > kMaxResultElementCount) continue;
       elements += given;
       // Named by the request, which is the record's name (zero-terminated

@@ -93,9 +93,11 @@ void copyFrame(Selection& selection, const BlockView& frame) {
         std::memcpy(&raw, whole + run->source, sizeof raw);
         numbers[run->target] = runs.convert(raw);
       }
-      for (const ElementRun* run = runs.arrays; run != runs.last; ++run)
-        std::memcpy(copy + run->copy, whole + run->source,
-                    static_cast<size_t>(bytesOf<Raw>(*run)));
+      for (const ElementRun* run = runs.arrays; run != runs.last; ++run) {
+        size_t bytes = static_cast<size_t>(bytesOf<Raw>(*run));
+        std::memcpy(copy, whole + run->source, bytes);
+        copy += bytes;
+      }
     });
     return;
   }
@@ -106,9 +108,8 @@ void copyFrame(Selection& selection, const BlockView& frame) {
       bool inside = byteRegion(frame, run->source, bytesOf<Raw>(*run), bytes);
       const auto* from = reinterpret_cast<const unsigned char*>(bytes.data());
       if (run >= runs.arrays) {
-        if (inside)
-          std::memcpy(copy + run->copy, from,
-                      static_cast<size_t>(bytesOf<Raw>(*run)));
+        if (inside) std::memcpy(copy, from, bytes.size());
+        copy += bytesOf<Raw>(*run);
       } else if (inside) {
         convertElements<Raw>(from, 1, numbers + run->target, runs.convert);
       } else {
@@ -129,8 +130,9 @@ void convertArrays(Selection& selection, int32_t length) {
       if (run->source + bytesOf<Raw>(*run) > length)
         fillNaN(numbers + run->target, run->count);
       else
-        convertElements<Raw>(copy + run->copy, run->count,
-                             numbers + run->target, runs.convert);
+        convertElements<Raw>(copy, run->count, numbers + run->target,
+                             runs.convert);
+      copy += bytesOf<Raw>(*run);
     }
   });
 }
@@ -165,7 +167,6 @@ void resolveSelection(Selection& selection, const FrameLayout* layout) {
                             ? Kind::Nulls
                             : Kind::Values;
         variable.dataOffset = record.dataOffset;
-        variable.end = record.end;
       }
     }
     if (variable.kind == Kind::Missing) ++missing;
@@ -193,10 +194,11 @@ void resolveSelection(Selection& selection, const FrameLayout* layout) {
   for (const SelectedVariable& variable : selection.variables) {
     if (variable.kind != Kind::Values) continue;
     bool array = variable.count > 1;
-    ElementRun& run = selection.runs[next[array][variable.type]++];
-    run = {variable.dataOffset, variable.count, variable.target, copyBytes};
-    if (array) copyBytes += variable.end - variable.dataOffset;
-    if (variable.end > selection.runsEnd) selection.runsEnd = variable.end;
+    selection.runs[next[array][variable.type]++] = {
+        variable.dataOffset, variable.count, variable.target};
+    int64_t end = endOf(variable);
+    if (array) copyBytes += end - variable.dataOffset;
+    if (end > selection.runsEnd) selection.runsEnd = end;
   }
   // At most kMaxResultElementCount elements with values, and one place per
   // name for the rest; their bytes at most 8 each.

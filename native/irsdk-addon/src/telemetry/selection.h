@@ -27,27 +27,35 @@ struct SelectedName {
 };
 
 // One selected name as the layout it was resolved in gives it. Its
-// elements take `count` places of the numbers from `target` on.
+// elements take `count` places of the numbers from `target` on. 24 bytes,
+// as every read of getTelemetry(names) walks them: a call's every cache
+// line is one the runtime's work then misses.
 struct SelectedVariable {
   enum class Kind : uint8_t {
     Missing,  // not in the table, left out by a limit, or past the frame
     Nulls,    // unknown type: NaN, no byte read
-    Values,   // elements at dataOffset of a frame, up to `end`
+    Values,   // elements at dataOffset of a frame
   };
-  Kind kind = Kind::Missing;
-  int32_t type = -1;
-  int32_t count = 1;  // a missing name takes one place
-  int32_t dataOffset = 0;
-  int64_t end = 0;     // the byte of a frame after the last element
   int64_t target = 0;  // index of the first element in the numbers
+  int32_t count = 1;   // a missing name takes one place
+  int32_t dataOffset = 0;
+  int32_t type = -1;
+  Kind kind = Kind::Missing;
 };
 
-// The elements of one variable with values, as a read takes them.
+// The byte of a frame after a variable's last element.
+inline int64_t endOf(const SelectedVariable& variable) {
+  return variable.dataOffset +
+         static_cast<int64_t>(elementWidth(variable.type)) * variable.count;
+}
+
+// The elements of one variable with values, as a read takes them. An
+// array's bytes lie in `copy` after those of the arrays before it, in the
+// order of the runs.
 struct ElementRun {
   int32_t source = 0;  // byte offset in a frame
   int32_t count = 0;
   int64_t target = 0;  // index in the numbers
-  int64_t copy = 0;    // an array's: where its bytes lie in `copy`
 };
 
 struct Selection {
