@@ -10,6 +10,7 @@
 const { EventEmitter } = require('node:events');
 const { parseSessionInfo } = require('./session-info');
 const { createFrameReader } = require('./frame');
+const { splitRaceOption, attachRaceModel } = require('./race/watcher-race');
 
 // While it is not connected the watcher only looks for a simulator, and
 // does so less often: a timer firing every 8 ms costs more than the look.
@@ -67,11 +68,15 @@ function sessionEvent(text, version) {
 //                                     parse error in `error`
 //   error         (error)             a native call threw; the watcher goes on.
 //                                     Only emitted when someone listens.
+//   lap, pit, flags, incident         with `race: true`: the race model's
+//                                     events, fed by the telemetry and
+//                                     session events (lib/race/watcher-race.js)
 //
 // `binding` is the native module to poll (the package's own by default).
 // With `variables` or `frames`, each frame is one readFrame copy, and its
 // SessionTime marks it new; otherwise getSnapshot's does.
-function createWatcher(options) {
+function createWatcher(givenOptions) {
+  const { race, options } = splitRaceOption(givenOptions);
   const { intervalMs, searchIntervalMs, sessionIntervalMs, staleAfterMs, variables, frames, binding } = readOptions(options);
   const native = binding ?? require('./load-binary').loadBinary('irsdk.node');
   const reader = variables !== undefined || frames ? createFrameReader({ binding: native }) : null;
@@ -254,6 +259,7 @@ function createWatcher(options) {
     clearTimeout(timer);
   };
   Object.defineProperty(watcher, 'connected', { get: () => connected, enumerable: true });
+  if (race) Object.defineProperty(watcher, 'race', { value: attachRaceModel(watcher, () => !closed), enumerable: true });
   return watcher;
 }
 

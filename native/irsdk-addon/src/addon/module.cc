@@ -27,6 +27,8 @@ constexpr ExportedFunction kExports[] = {
     {"select", irsdk::select},
     {"getSessionInfoVersion", irsdk::getSessionInfoVersion},
     {"broadcast", irsdk::broadcast},
+    {"waitForData", nullptr, irsdk::exportWaitForData},
+    {"openDataWaker", irsdk::openDataWaker},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Types of select(names), the module's read of a few variables into a
 // Float64Array, and of the selection reader over it.
-import type { Binding, TypedTelemetryValues, VariableTypeName } from '../index';
+import type { VariableTypeName } from './connection';
+import type { Binding, TypedTelemetryValues } from './frame';
 
 /**
  * Names prepared once, then read frame after frame into a Float64Array:
@@ -34,6 +35,9 @@ export interface Selection {
   /** The names the block does not have, or whose values it cannot give, in the order asked. */
   readonly missing: readonly string[];
 }
+
+/** A selection of variables, read into a Float64Array with its read(). Throws a TypeError when `names` is not an array of strings. */
+export function select(names: readonly string[]): Selection;
 
 /** What a selection reader read: the tick, and the layout of its numbers. */
 export interface SelectionFrame {
