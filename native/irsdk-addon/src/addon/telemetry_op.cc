@@ -217,15 +217,14 @@ napi_value namedValue(napi_env env, const SelectedVariable& variable,
 }
 
 // Elements a selected variable adds to a result from a frame of `length`
-// bytes; 0 when it is left out. `whole` says that the frame holds every
-// variable of the selection, as it does but for a buffer cut short.
-int64_t elementsGiven(const SelectedVariable& variable, int64_t length,
-                      bool whole) {
+// bytes, which a buffer cut short by the end of the block may make shorter
+// than the selection; 0 when it is left out.
+int64_t elementsGiven(const SelectedVariable& variable, int64_t length) {
   switch (variable.kind) {
     case SelectedVariable::Kind::Nulls:
       return variable.count;
     case SelectedVariable::Kind::Values:
-      return whole || endOf(variable) <= length ? variable.count : 0;
+      return endOf(variable) <= length ? variable.count : 0;
     default:
       return 0;
   }
@@ -274,9 +273,15 @@ Napi::Value namedTelemetry(Napi::Env env, NameList& names,
     PropertyBatch batch(env, values);
     for (size_t i = first; i < end; ++i) {
       const SelectedVariable& variable = selection.variables[i];
-      int64_t given = elementsGiven(variable, choice.length, whole);
-      if (given == 0 || elements + given > kMaxResultElementCount) continue;
-      elements += given;
+      // A frame that holds the whole selection gives every variable the
+      // resolution kept, and those are within the element limit.
+      if (whole) {
+        if (variable.kind == SelectedVariable::Kind::Missing) continue;
+      } else {
+        int64_t given = elementsGiven(variable, choice.length);
+        if (given == 0 || elements + given > kMaxResultElementCount) continue;
+        elements += given;
+      }
       // Named by the request, which is the record's name (zero-terminated
       // by readNames).
       batch.add(names[i].bytes, namedValue(env, variable, numbers));

@@ -223,7 +223,7 @@ SelectionOutcome readSelection(Selection& selection, FrameLayout& layout,
       },
       choice);
   if (outcome != FrameCopyOutcome::Copied) return SelectionOutcome::NoFrame;
-  convertArrays(selection, choice.length);
+  if (!selection.copy.empty()) convertArrays(selection, choice.length);
   return SelectionOutcome::Copied;
 }
 
