@@ -41,9 +41,9 @@ typedef struct {
 static EntryList allValues;
 static EntryList selectedValues;
 static double frameTick;
-static unsigned char* frameBytes;
+static void* frameBytes; /* loadFrame's bytes */
 static size_t frameLength;
-static double* selectionNumbers;
+static void* selectionNumbers; /* loadSelection's doubles */
 static size_t selectionLength;
 static double selectionTick;
 
@@ -141,36 +141,37 @@ static napi_value load(napi_env env, napi_callback_info info) {
   return NULL;
 }
 
+/* The elements of the typed array `array`, `width` bytes each, copied into
+ * fresh private memory at *copy (what was there is freed); their count in
+ * *length. */
+static napi_status loadElements(napi_env env, napi_value array, size_t width,
+                                void** copy, size_t* length) {
+  void* data;
+  napi_typedarray_type type;
+  napi_status status =
+      napi_get_typedarray_info(env, array, &type, length, &data, NULL, NULL);
+  if (status != napi_ok) return status;
+  free(*copy);
+  *copy = malloc((*length ? *length : 1) * width);
+  memcpy(*copy, data, *length * width);
+  return napi_ok;
+}
+
 static napi_value loadFrame(napi_env env, napi_callback_info info) {
   size_t argc = 1;
   napi_value argv[1];
-  void* data;
-  size_t length;
-  napi_typedarray_type type;
   CALL(env, napi_get_cb_info(env, info, &argc, argv, NULL, NULL));
-  CALL(env, napi_get_typedarray_info(env, argv[0], &type, &length, &data, NULL,
-                                     NULL));
-  free(frameBytes);
-  frameBytes = malloc(length ? length : 1);
-  memcpy(frameBytes, data, length);
-  frameLength = length;
+  CALL(env, loadElements(env, argv[0], 1, &frameBytes, &frameLength));
   return NULL;
 }
 
 static napi_value loadSelection(napi_env env, napi_callback_info info) {
   size_t argc = 2;
   napi_value argv[2];
-  void* data;
-  size_t length;
-  napi_typedarray_type type;
   CALL(env, napi_get_cb_info(env, info, &argc, argv, NULL, NULL));
-  CALL(env, napi_get_typedarray_info(env, argv[0], &type, &length, &data, NULL,
-                                     NULL));
+  CALL(env, loadElements(env, argv[0], sizeof(double), &selectionNumbers,
+                         &selectionLength));
   CALL(env, napi_get_value_double(env, argv[1], &selectionTick));
-  free(selectionNumbers);
-  selectionNumbers = malloc((length ? length : 1) * sizeof(double));
-  memcpy(selectionNumbers, data, length * sizeof(double));
-  selectionLength = length;
   return NULL;
 }
 

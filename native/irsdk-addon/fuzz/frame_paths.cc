@@ -134,13 +134,7 @@ void copyOnce(std::vector<unsigned char>& block, const FrameLayout& layout,
 Selection selectionOf(const FrameLayout& layout) {
   Selection selection;
   auto add = [&](std::string_view text) {
-    SelectedName name;
-    name.tooLong = text.size() > kNameWidth;
-    if (!name.tooLong) {
-      name.length = static_cast<uint8_t>(text.size());
-      std::memcpy(name.bytes, text.data(), text.size());
-    }
-    selection.names.push_back(name);
+    selection.names.push_back(selectedName(text));
   };
   for (size_t i = 0; i < layout.variables.size() && i < 6; ++i)
     add({layout.variables[i].name, layout.variables[i].nameLength});

@@ -207,13 +207,8 @@ Napi::Value select(const Napi::CallbackInfo& info) {
   auto handle = std::make_unique<SelectionHandle>();
   Selection& selection = handle->selection;
   selection.names.resize(names.count);
-  for (size_t i = 0; i < names.count; ++i) {
-    SelectedName& name = selection.names[i];
-    name.tooLong = names[i].length > kNameWidth;
-    if (name.tooLong) continue;
-    name.length = static_cast<uint8_t>(names[i].length);
-    std::memcpy(name.bytes, names[i].bytes, kNameWidth);
-  }
+  for (size_t i = 0; i < names.count; ++i)
+    selection.names[i] = selectedName({names[i].bytes, names[i].length});
 
   OperationLock lock(env);
   if (!lock.held()) return Napi::Value();

@@ -178,16 +178,11 @@ bool selectsNames(const Selection& selection, const NameList& names) {
   return lengths == 0 && difference.none();
 }
 
-// The selection of these names, resolved by the next read. A name too long
-// for a field keeps its first bytes, for the comparison above.
+// The selection of these names, resolved by the next read.
 void selectNames(Selection& selection, const NameList& names) {
-  selection.names.assign(names.count, SelectedName());
-  for (size_t i = 0; i < names.count; ++i) {
-    SelectedName& kept = selection.names[i];
-    kept.tooLong = names[i].length > kNameWidth;
-    kept.length = kept.tooLong ? 0 : static_cast<uint8_t>(names[i].length);
-    std::memcpy(kept.bytes, names[i].bytes, kNameWidth);
-  }
+  selection.names.resize(names.count);
+  for (size_t i = 0; i < names.count; ++i)
+    selection.names[i] = selectedName({names[i].bytes, names[i].length});
   selection.layoutId = 0;
 }
 

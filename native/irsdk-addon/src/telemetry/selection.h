@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "block_view.h"
@@ -25,6 +27,16 @@ struct SelectedName {
   uint8_t length = 0;
   bool tooLong = false;
 };
+
+// `text` as a selected name. One too long keeps its first bytes, which
+// getTelemetry(names) compares with the next call's.
+inline SelectedName selectedName(std::string_view text) {
+  SelectedName name;
+  name.tooLong = text.size() > kNameWidth;
+  name.length = name.tooLong ? 0 : static_cast<uint8_t>(text.size());
+  std::memcpy(name.bytes, text.data(), name.tooLong ? kNameWidth : text.size());
+  return name;
+}
 
 // One selected name as the layout it was resolved in gives it. Its
 // elements take `count` places of the numbers from `target` on. 24 bytes,

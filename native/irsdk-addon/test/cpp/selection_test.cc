@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "block_builder.h"
+#include "tagging_writer.h"
 #include "telemetry/selection.h"
 
 namespace irsdk {
@@ -28,6 +29,7 @@ using testing::putText;
 using testing::setHeaderField;
 using testing::setRecordField;
 using testing::setTickCount;
+using testing::TaggingWriter;
 using testing::TestBlock;
 using testing::TestVariable;
 using testing::viewOf;
@@ -37,15 +39,8 @@ constexpr size_t kRoomy = 1 << 22;  // a target larger than any here
 
 Selection selectionOf(const std::vector<std::string>& names) {
   Selection selection;
-  for (const std::string& text : names) {
-    SelectedName name;
-    name.tooLong = text.size() > kNameWidth;
-    if (!name.tooLong) {
-      name.length = static_cast<uint8_t>(text.size());
-      std::memcpy(name.bytes, text.data(), text.size());
-    }
-    selection.names.push_back(name);
-  }
+  for (const std::string& text : names)
+    selection.names.push_back(selectedName(text));
   return selection;
 }
 
@@ -369,17 +364,7 @@ TEST(SelectionRead, NeverMixesTwoTicksUnderALiveWriter) {
   }
   TestBlock block = makeBlock(variables, 4, "", kWords * 4);
   for (int i = 0; i < 4; ++i) setTickCount(block, i, 0);
-  unsigned char* bytes = block.bytes.data();
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    for (int32_t tick = 1; !stop.load(std::memory_order_relaxed); ++tick) {
-      int buffer = tick % 4;
-      unsigned char* data = bytes + block.bufferOffsets[buffer];
-      for (int32_t w = 0; w < kWords; ++w) std::memcpy(data + 4 * w, &tick, 4);
-      std::atomic_thread_fence(std::memory_order_release);
-      std::memcpy(bytes + bufferDescriptorOffset(buffer), &tick, 4);
-    }
-  });
+  TaggingWriter writer(block, kWords);
   FrameLayout layout;
   Selection selection = selectionOf(names);
   int read = 0;
@@ -404,8 +389,7 @@ TEST(SelectionRead, NeverMixesTwoTicksUnderALiveWriter) {
         }
     }
   }
-  stop = true;
-  writer.join();
+  writer.stop();
   EXPECT_GT(read, 0);
   EXPECT_EQ(mixed, 0) << "of " << read << " reads";
 }
