@@ -6,6 +6,7 @@
 export type { TelemetryVariables } from './lib/telemetry-variables';
 export * from './lib/types/connection';
 export * from './lib/types/frame';
+export * from './lib/types/select';
 export * from './lib/types/commands';
 export * from './lib/types/session-info';
 export * from './lib/types/watcher';

@@ -2,7 +2,8 @@
 'use strict';
 // Benchmarks the whole-frame functions against bench/frame_floor.c, a
 // plain-C add-on that makes getTelemetry's values with the same Node-API
-// calls from private memory, and copies a frame with a plain memcpy.
+// calls from private memory, copies a frame with a plain memcpy and fills a
+// selection's Float64Array from private memory.
 //   node bench/frame.js [--json] [--quick] [--no-build]
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
@@ -101,6 +102,20 @@ function realistic() {
     log('readFrame');
     const readFrame = versus(() => irsdk.readFrame(target), () => floor.copyFrame(target), budget(3000));
 
+    // A selection of the same twenty names: the floor fills a Float64Array
+    // of the same length with the numbers the module read.
+    const selection = irsdk.select(names);
+    assert.deepEqual(selection.missing, []);
+    const numbers = new Float64Array(selection.length);
+    const tick = selection.read(numbers);
+    assert.deepEqual([...numbers], names.map((name) => Number(some.values[name])));
+    floor.loadSelection(numbers, tick);
+    const floorNumbers = new Float64Array(selection.length);
+    assert.equal(floor.readSelection(floorNumbers), tick);
+    assert.deepEqual(floorNumbers, numbers);
+    log('select(20 names).read');
+    const selectRead = versus(() => selection.read(numbers), () => floor.readSelection(floorNumbers), budget(3000));
+
     // The reader: one read, then 20 values decoded in JavaScript.
     const reader = createFrameReader({ binding: irsdk });
     reader.read();
@@ -115,6 +130,7 @@ function realistic() {
       getTelemetry_all: telemetryAll,
       getTelemetry_20_names: telemetryNames,
       readFrame,
+      select_20_names_read: selectRead,
       reader: {
         read_median_ns: round(read.a.median),
         get_20_median_ns: round(decode.a.median),
@@ -170,7 +186,7 @@ if (json) {
   const lines = [`${r.variables} variables, ${r.buffer_bytes} bytes a frame, ${r.array_elements} array elements`,
     'function                 median ns    p99 ns   floor ns   ratio'];
   for (const [name, m] of [['getTelemetry()', r.getTelemetry_all], ['getTelemetry(20 names)', r.getTelemetry_20_names],
-    ['readFrame', r.readFrame]]) {
+    ['readFrame', r.readFrame], ['select(20 names).read', r.select_20_names_read]]) {
     lines.push(`${name.padEnd(24)} ${String(m.median_ns).padStart(10)} ${String(m.p99_ns).padStart(9)}` +
       ` ${String(m.floor_median_ns).padStart(10)}   ${m.ratio.toFixed(3)}`);
   }

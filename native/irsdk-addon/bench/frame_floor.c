@@ -4,9 +4,14 @@
  *                         irsdk.node's getTelemetry, building the values
  *                         loaded beforehand from private memory;
  *   copyFrame(target)     a plain memcpy of the loaded frame's bytes into
- *                         the target Uint8Array, and nothing else.
- * load(values, tick, selected) and loadFrame(bytes) fill the private
- * memory; they are not timed. */
+ *                         the target Uint8Array, and nothing else;
+ *   readSelection(target) the calls of a selection's read: the call
+ *                         information, the target's Float64Array, the
+ *                         loaded numbers copied into it and the tick
+ *                         returned as a number.
+ * load(values, tick, selected), loadFrame(bytes) and
+ * loadSelection(numbers, tick) fill the private memory; they are not
+ * timed. */
 #include <node_api.h>
 
 #include <stdint.h>
@@ -36,8 +41,11 @@ typedef struct {
 static EntryList allValues;
 static EntryList selectedValues;
 static double frameTick;
-static unsigned char* frameBytes;
+static void* frameBytes; /* loadFrame's bytes */
 static size_t frameLength;
+static void* selectionNumbers; /* loadSelection's doubles */
+static size_t selectionLength;
+static double selectionTick;
 
 #define CALL(env, call)                                     \
   do {                                                      \
@@ -133,19 +141,37 @@ static napi_value load(napi_env env, napi_callback_info info) {
   return NULL;
 }
 
+/* The elements of the typed array `array`, `width` bytes each, copied into
+ * fresh private memory at *copy (what was there is freed); their count in
+ * *length. */
+static napi_status loadElements(napi_env env, napi_value array, size_t width,
+                                void** copy, size_t* length) {
+  void* data;
+  napi_typedarray_type type;
+  napi_status status =
+      napi_get_typedarray_info(env, array, &type, length, &data, NULL, NULL);
+  if (status != napi_ok) return status;
+  free(*copy);
+  *copy = malloc((*length ? *length : 1) * width);
+  memcpy(*copy, data, *length * width);
+  return napi_ok;
+}
+
 static napi_value loadFrame(napi_env env, napi_callback_info info) {
   size_t argc = 1;
   napi_value argv[1];
-  void* data;
-  size_t length;
-  napi_typedarray_type type;
   CALL(env, napi_get_cb_info(env, info, &argc, argv, NULL, NULL));
-  CALL(env, napi_get_typedarray_info(env, argv[0], &type, &length, &data, NULL,
-                                     NULL));
-  free(frameBytes);
-  frameBytes = malloc(length ? length : 1);
-  memcpy(frameBytes, data, length);
-  frameLength = length;
+  CALL(env, loadElements(env, argv[0], 1, &frameBytes, &frameLength));
+  return NULL;
+}
+
+static napi_value loadSelection(napi_env env, napi_callback_info info) {
+  size_t argc = 2;
+  napi_value argv[2];
+  CALL(env, napi_get_cb_info(env, info, &argc, argv, NULL, NULL));
+  CALL(env, loadElements(env, argv[0], sizeof(double), &selectionNumbers,
+                         &selectionLength));
+  CALL(env, napi_get_value_double(env, argv[1], &selectionTick));
   return NULL;
 }
 
@@ -239,6 +265,33 @@ static napi_value copyFrame(napi_env env, napi_callback_info info) {
   return NULL;
 }
 
+/* A selection's read: the numbers loaded beforehand into the caller's
+ * Float64Array (a RangeError when it is too small, as the module throws),
+ * and the tick as the result. */
+static napi_value readSelection(napi_env env, napi_callback_info info) {
+  size_t argc = 1; /* as the module's read asks */
+  napi_value argv[1];
+  void* data;
+  size_t length;
+  napi_typedarray_type type;
+  napi_value tick;
+  CALL(env, napi_get_cb_info(env, info, &argc, argv, NULL, NULL));
+  if (argc < 1 ||
+      napi_get_typedarray_info(env, argv[0], &type, &length, &data, NULL,
+                               NULL) != napi_ok ||
+      type != napi_float64_array) {
+    napi_throw_type_error(env, NULL, "read: the target must be a Float64Array");
+    return NULL;
+  }
+  if (length < selectionLength) {
+    napi_throw_range_error(env, NULL, "read: the target is too small");
+    return NULL;
+  }
+  memcpy(data, selectionNumbers, selectionLength * sizeof(double));
+  CALL(env, napi_create_double(env, selectionTick, &tick));
+  return tick;
+}
+
 NAPI_MODULE_INIT() {
   const napi_property_descriptor functions[] = {
       {"load", NULL, load, NULL, NULL, NULL, napi_default, NULL},
@@ -246,6 +299,10 @@ NAPI_MODULE_INIT() {
       {"getTelemetry", NULL, getTelemetry, NULL, NULL, NULL, napi_default,
        NULL},
       {"copyFrame", NULL, copyFrame, NULL, NULL, NULL, napi_default, NULL},
+      {"loadSelection", NULL, loadSelection, NULL, NULL, NULL, napi_default,
+       NULL},
+      {"readSelection", NULL, readSelection, NULL, NULL, NULL, napi_default,
+       NULL},
   };
   napi_define_properties(env, exports, sizeof functions / sizeof functions[0],
                          functions);

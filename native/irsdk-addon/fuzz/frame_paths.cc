@@ -1,10 +1,13 @@
 #include "frame_paths.h"
 
+#include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "telemetry/frame_copy.h"
 #include "telemetry/frame_layout.h"
 #include "telemetry/layout.h"
+#include "telemetry/selection.h"
 #include "telemetry/telemetry_mapping.h"
 
 namespace irsdk::fuzz {
@@ -126,6 +129,53 @@ void copyOnce(std::vector<unsigned char>& block, const FrameLayout& layout,
     CHECK(outcome == FrameCopyOutcome::Overtaken);
 }
 
+// A selection of the table's first names, a name it lacks and one too long
+// for any table, as the fuzzed block first had them.
+Selection selectionOf(const FrameLayout& layout) {
+  Selection selection;
+  auto add = [&](std::string_view text) {
+    selection.names.push_back(selectedName(text));
+  };
+  for (size_t i = 0; i < layout.variables.size() && i < 6; ++i)
+    add({layout.variables[i].name, layout.variables[i].nameLength});
+  add("NotInTheTable");
+  add("AVariableNameLongerThanAnyTableHolds");
+  return selection;
+}
+
+// One read of the selection: its places follow one another, what it
+// resolved keeps to the layout's limits, and the places without values
+// read NaN.
+void readSelectionOnce(Selection& selection, FrameLayout& layout) {
+  const BlockView& view = telemetryMapping.view;
+  FrameChoice choice;
+  SelectionOutcome outcome =
+      readSelection(selection, layout, view, SIZE_MAX, choice);
+  CHECK(outcome != SelectionOutcome::TooSmall);
+  CHECK(selection.layoutId == layout.layoutId);
+  CHECK(selection.numbers.size() == static_cast<size_t>(selection.length));
+  bool read = outcome == SelectionOutcome::Copied;
+  int64_t places = 0;
+  int64_t elements = 0;
+  for (const SelectedVariable& variable : selection.variables) {
+    CHECK(variable.target == places);
+    places += variable.count;
+    if (variable.kind == SelectedVariable::Kind::Missing) {
+      CHECK(variable.count == 1);
+    } else {
+      CHECK(variable.count >= 1 && variable.count <= kMaxElementCount);
+      elements += variable.count;
+    }
+    if (variable.kind == SelectedVariable::Kind::Values)
+      CHECK(variable.dataOffset >= 0 && endOf(variable) <= layout.frameLength);
+    else if (read)
+      for (int32_t i = 0; i < variable.count; ++i)
+        CHECK(std::isnan(selection.numbers[variable.target + i]));
+  }
+  CHECK(places == selection.length);
+  CHECK(elements <= kMaxResultElementCount);
+}
+
 }  // namespace
 
 void fuzzFramePaths(std::vector<unsigned char>& block, const uint8_t* script,
@@ -143,6 +193,8 @@ void fuzzFramePaths(std::vector<unsigned char>& block, const uint8_t* script,
   checkLayout(layout, view);
   copyOnce(block, layout, capacity(), 0);
   if (capacity() > 0) copyOnce(block, layout, capacity() - 1, 0);
+  Selection selection = selectionOf(layout);
+  readSelectionOnce(selection, layout);
 
   for (size_t i = 0; i < layout.variables.size() && i < 8; ++i) {
     size_t ordinal = 0;
@@ -188,6 +240,7 @@ void fuzzFramePaths(std::vector<unsigned char>& block, const uint8_t* script,
     lastId = layout.layoutId;
     int moveTicks = select % 6 == 4 ? 1 : select % 6 == 5 ? 2 : 0;
     copyOnce(block, layout, capacity(), moveTicks);
+    readSelectionOnce(selection, layout);
   }
 }
 

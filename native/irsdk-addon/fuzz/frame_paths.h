@@ -1,7 +1,7 @@
 // The whole-frame read paths under the fuzzer: the parsed table, the choice
-// of the newest buffer, the copy and its tick checks, and the values built
-// from the copy, with a writer that changes the block between and during
-// the reads.
+// of the newest buffer, the copy and its tick checks, the values built
+// from the copy and a selection's read, with a writer that changes the
+// block between and during the reads.
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,7 @@ const { LIMITS } = require('./block-layout');
 const { typeNamed, UNKNOWN_TYPE } = require('./types');
 
 const nothing = Object.assign(() => undefined, { fits: () => false });
+const isNames = (names) => Array.isArray(names) && names.every((name) => typeof name === 'string');
 
 // One variable's decoder: (view, frameLength) -> value, or undefined when
 // the variable is left out of that frame. decode.fits(frameLength) says
@@ -97,7 +98,7 @@ function decodeCompiled(compiled, bytes, names) {
 const compiledLayouts = new WeakMap();
 
 function decodeFrame(layout, bytes, names) {
-  if (names !== undefined && !(Array.isArray(names) && names.every((n) => typeof n === 'string'))) {
+  if (names !== undefined && !isNames(names)) {
     throw new TypeError('names must be an array of strings');
   }
   let compiled = typeof layout === 'object' && layout !== null ? compiledLayouts.get(layout) : undefined;
@@ -108,13 +109,124 @@ function decodeFrame(layout, bytes, names) {
   return decodeCompiled(compiled, bytes, names);
 }
 
+// A value of a selection from its numbers (select's read gives one number
+// per element): the value getTelemetry gives for the same bytes. Bool's
+// numbers are 1 or 0, an unknown type's NaN.
+const FROM_NUMBER = {
+  bool: (number) => number !== 0,
+  unknown: () => null,
+};
+const asIs = (number) => number;
+
+function selectionEntry(name, offset, count, type) {
+  const convert = FROM_NUMBER[type] ?? asIs;
+  if (count === 1) return { name, value: (numbers) => convert(numbers[offset]) };
+  return {
+    name,
+    value: (numbers) => {
+      const out = new Array(count);
+      for (let i = 0; i < count; i++) out[i] = convert(numbers[offset + i]);
+      return out;
+    },
+  };
+}
+
+// The selection's description as values are made from it: one entry per
+// name that the layout holds, in the order asked, and the first entry of
+// each name.
+function compileSelection(selection) {
+  const entries = [];
+  const byName = new Map();
+  selection.names.forEach((name, i) => {
+    const type = selection.types[i];
+    if (type === null) return; // missing
+    const entry = selectionEntry(name, selection.offsets[i], selection.counts[i], type);
+    entries.push(entry);
+    if (!byName.has(name)) byName.set(name, entry);
+  });
+  return { layoutId: selection.layoutId, entries, byName };
+}
+
+// A reader of a few variables by name over the native select(): read()
+// fills one Float64Array of its own with their numbers, all of one tick,
+// without copying the whole frame or decoding it (the array grows when
+// the table needs more), and returns { tick, layoutId }, or null without a
+// frame. After it, get(name) gives one value of that tick as getTelemetry
+// gives it (undefined when the name was not selected or the block does not
+// have it) and values(names?) the values object of the names selected, or
+// of those of `names` that were, made as decodeFrame makes its own.
+// `numbers` is the array itself, laid out by `selection` (offsets, counts,
+// types, missing), the native selection object.
+function createSelectionReader({ binding, names } = {}) {
+  if (!isNames(names)) throw new TypeError('createSelectionReader: names must be an array of strings');
+  const native = binding ?? require('./load-binary').loadBinary('irsdk.node');
+  const selection = native.select(names);
+  let numbers = new Float64Array(selection.length);
+  let compiled = compileSelection(selection);
+  let frame = null;
+
+  function fill() {
+    try {
+      return selection.read(numbers);
+    } catch (error) {
+      if (!(error instanceof RangeError) || !Number.isInteger(error.needed)) throw error;
+      numbers = new Float64Array(error.needed);
+      return selection.read(numbers);
+    }
+  }
+
+  function read() {
+    frame = null;
+    const tick = fill();
+    if (tick === null) return null;
+    if (compiled.layoutId !== selection.layoutId) compiled = compileSelection(selection);
+    frame = { tick, layoutId: selection.layoutId };
+    return frame;
+  }
+
+  // Filled without a prototype, then given Object.prototype, for the
+  // reason decodeCompiled gives.
+  function values(only) {
+    if (only !== undefined && !isNames(only)) throw new TypeError('values: names must be an array of strings');
+    const out = { __proto__: null };
+    if (frame === null) return Object.setPrototypeOf(out, Object.prototype);
+    if (only === undefined) {
+      for (const { name, value } of compiled.entries) out[name] = value(numbers);
+    } else {
+      for (const name of only) {
+        const entry = compiled.byName.get(name);
+        if (entry !== undefined) out[name] = entry.value(numbers);
+      }
+    }
+    return Object.setPrototypeOf(out, Object.prototype);
+  }
+
+  return {
+    read,
+    values,
+    get(name) {
+      const entry = frame === null ? undefined : compiled.byName.get(name);
+      return entry === undefined ? undefined : entry.value(numbers);
+    },
+    get frame() { return frame; },
+    get numbers() { return numbers; },
+    selection,
+    // No whole frame is copied, so there are no bytes and no layout.
+    bytes: null,
+    layout: null,
+  };
+}
+
 // A reader over the native module that keeps one frame buffer for good and
 // decodes only what it is asked for. `binding` is the native module (the
 // package's own by default). read() copies the newest frame and returns
 // { tick, length, layoutId }, or null without a block; after it, get(name)
 // gives one value of that frame (undefined when the variable is not there)
-// and values(names?) the values object.
-function createFrameReader({ binding } = {}) {
+// and values(names?) the values object. With `names`, the reader reads only
+// those variables, by createSelectionReader: no copy of the whole frame,
+// and no bytes or layout.
+function createFrameReader({ binding, names } = {}) {
+  if (names !== undefined) return createSelectionReader({ binding, names });
   const native = binding ?? require('./load-binary').loadBinary('irsdk.node');
   let bytes = new Uint8Array(16 * 1024);
   let view = new DataView(bytes.buffer);
@@ -172,4 +284,4 @@ function createFrameReader({ binding } = {}) {
   };
 }
 
-module.exports = { decodeFrame, compileLayout, createFrameReader };
+module.exports = { decodeFrame, compileLayout, createFrameReader, createSelectionReader };

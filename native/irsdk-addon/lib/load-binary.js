@@ -17,7 +17,8 @@ const platform = () => `${process.platform}-${process.arch}`;
 
 const prebuiltFile = (fileName) => path.join(root, 'prebuilds', platform(), fileName);
 
-// Where a binary is looked for, in order.
+// Where a binary is looked for, in order: a build of this checkout, then the
+// prebuilt one (readable-copy.js copies from the first found).
 const candidates = (fileName) => [path.join(root, 'build', 'Release', fileName), prebuiltFile(fileName)];
 
 // The platforms this copy of the package has binaries for.

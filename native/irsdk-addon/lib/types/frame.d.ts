@@ -4,6 +4,7 @@
 import type { TelemetryVariables } from '../telemetry-variables';
 import type { CommandResult } from './commands';
 import type { Snapshot, StartResult, Status, StopResult, VariableDescription, VariableTypeName } from './connection';
+import type { Selection, SelectionReader, SelectionReaderOptions } from './select';
 
 /**
  * One variable's value: count 1 gives a scalar, a larger count an array of
@@ -79,6 +80,7 @@ export interface Binding {
   getTelemetry(names?: readonly string[]): Telemetry;
   readFrame(target: Uint8Array): FrameInfo | null;
   getLayout(): Layout | null;
+  select(names: readonly string[]): Selection;
   getSessionInfoVersion(): number | null;
   waitForData?(timeoutMs: number): boolean;
   openDataWaker?(onData: (signalled: boolean) => void): () => void;
@@ -107,4 +109,6 @@ export interface FrameReader {
   values(names?: readonly string[]): TypedTelemetryValues;
 }
 
+/** With `names`, a reader of only those variables, through select(): see SelectionReader. */
+export function createFrameReader(options: SelectionReaderOptions): SelectionReader;
 export function createFrameReader(options?: { binding?: Binding }): FrameReader;

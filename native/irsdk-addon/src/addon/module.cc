@@ -24,6 +24,7 @@ constexpr ExportedFunction kExports[] = {
     {"getTelemetry", irsdk::getTelemetry},
     {"readFrame", irsdk::readFrame, irsdk::exportReadFrame},
     {"getLayout", irsdk::getLayout},
+    {"select", irsdk::select},
     {"getSessionInfoVersion", irsdk::getSessionInfoVersion},
     {"broadcast", irsdk::broadcast},
     {"waitForData", nullptr, irsdk::exportWaitForData},

@@ -1,6 +1,8 @@
 #include "operation_lock.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "../telemetry/telemetry_mapping.h"
 
@@ -8,7 +10,12 @@ namespace irsdk {
 
 namespace {
 
-thread_local bool lockHeldByThisThread = false;
+// The thread that holds mappingLock; no thread while it is free. Only the
+// holder writes it, so a thread that reads its own id here holds the lock.
+// (A thread_local flag did the same through the runtime's TLS lookup, a
+// call on every operation of a module loaded at run time.)
+std::atomic<std::thread::id> lockHolder{};
+static_assert(std::atomic<std::thread::id>::is_always_lock_free);
 
 // How long a waiting thread sleeps on the lock between two looks at its
 // environment.
@@ -47,7 +54,8 @@ bool acquire(napi_env env) {
 }  // namespace
 
 OperationLock::OperationLock(Napi::Env env) {
-  if (lockHeldByThisThread) {
+  const std::thread::id self = std::this_thread::get_id();
+  if (lockHolder.load(std::memory_order_relaxed) == self) {
     Napi::Error::New(env,
                      "irsdk: a function of this module was called from inside "
                      "another of its calls on the same thread")
@@ -55,13 +63,13 @@ OperationLock::OperationLock(Napi::Env env) {
     return;
   }
   if (!acquire(env)) return;  // nothing can be thrown or returned any more
-  lockHeldByThisThread = true;
+  lockHolder.store(self, std::memory_order_relaxed);
   held_ = true;
 }
 
 OperationLock::~OperationLock() {
   if (!held_) return;
-  lockHeldByThisThread = false;
+  lockHolder.store(std::thread::id(), std::memory_order_relaxed);
   telemetryMapping.mappingLock.unlock();
 }
 

@@ -1,8 +1,8 @@
 // The exported operations. Each returns its result and takes nothing from
-// its call but the environment (getTelemetry and readFrame read their one
-// argument, broadcast its command's numbers, waitForData its timeout); an
-// absent simulator is reported in the result, a failing Node-API call as a
-// pending JavaScript exception.
+// its call but the environment (getTelemetry, readFrame and select read
+// their one argument, broadcast its command's numbers, waitForData its
+// timeout); an absent simulator is reported in the result, a failing
+// Node-API call as a pending JavaScript exception.
 #pragma once
 
 #include <napi.h>
@@ -18,6 +18,7 @@ Napi::Value getSessionInfo(const Napi::CallbackInfo& info);
 Napi::Value getTelemetry(const Napi::CallbackInfo& info);
 Napi::Value readFrame(const Napi::CallbackInfo& info);
 Napi::Value getLayout(const Napi::CallbackInfo& info);
+Napi::Value select(const Napi::CallbackInfo& info);
 Napi::Value getSessionInfoVersion(const Napi::CallbackInfo& info);
 Napi::Value broadcast(const Napi::CallbackInfo& info);
 Napi::Value openDataWaker(const Napi::CallbackInfo& info);
@@ -27,7 +28,7 @@ Napi::Value openDataWaker(const Napi::CallbackInfo& info);
 Napi::Value exportWaitForData(Napi::Env env);
 
 // readFrame as exported: the function above wrapped in a small JavaScript
-// function that makes its result (see telemetry_ops.cc).
+// function that makes its result (see frame_ops.cc).
 Napi::Value exportReadFrame(Napi::Env env);
 
 }  // namespace irsdk

@@ -3,12 +3,12 @@
 #include <ctime>
 #include <string_view>
 
-#include "../telemetry/read_array.h"
 #include "../telemetry/snapshot_names.h"
 #include "../telemetry/telemetry_mapping.h"
 #include "../telemetry/value_readers.h"
 #include "operation_lock.h"
 #include "operations.h"
+#include "read_array.h"
 
 namespace irsdk {
 

@@ -77,21 +77,49 @@ inline bool byteRegion(const BlockView& view, int64_t offset, int64_t length,
   return true;
 }
 
-// Whether the `width` bytes at `a` and `b` are equal, `width` a multiple of
-// eight: whole words, without an early exit, for the checks that run on
-// every call and compare copies that are almost always equal.
+// The difference of byte runs compared 16 bytes at a time, whole words
+// and without an early exit, for the checks that run on every call and
+// compare copies that are almost always equal. GCC and Clang take a pair of
+// words as one 16-byte load and one operation (half the loads of single
+// words, which the table check is bound by); other compilers, two words.
+class WordDifference {
+ public:
+  void add(const void* a, const void* b) {
+#if defined(__GNUC__)
+    Pair x;
+    Pair y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    bits_ |= x ^ y;
+#else
+    uint64_t x[2];
+    uint64_t y[2];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    bits_[0] |= x[0] ^ y[0];
+    bits_[1] |= x[1] ^ y[1];
+#endif
+  }
+  bool none() const { return (bits_[0] | bits_[1]) == 0; }
+
+ private:
+#if defined(__GNUC__)
+  typedef uint64_t Pair __attribute__((vector_size(16)));
+  Pair bits_ = {0, 0};
+#else
+  uint64_t bits_[2] = {0, 0};
+#endif
+};
+
+// Whether the `width` bytes at `a` and `b` are equal, `width` a multiple
+// of 16.
 inline bool sameWords(const void* a, const void* b, size_t width) {
   const auto* left = static_cast<const unsigned char*>(a);
   const auto* right = static_cast<const unsigned char*>(b);
-  uint64_t difference = 0;
-  for (size_t at = 0; at < width; at += sizeof(uint64_t)) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, left + at, sizeof x);
-    std::memcpy(&y, right + at, sizeof y);
-    difference |= x ^ y;
-  }
-  return difference == 0;
+  WordDifference difference;
+  for (size_t at = 0; at < width; at += 16)
+    difference.add(left + at, right + at);
+  return difference.none();
 }
 
 }  // namespace irsdk

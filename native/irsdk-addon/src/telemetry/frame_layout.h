@@ -18,8 +18,8 @@ namespace irsdk {
 // The leading bytes of a record that its layout depends on: type,
 // dataOffset, count, four unread bytes and the name field.
 constexpr size_t kComparedRecordBytes = offsetof(VariableHeader, description);
-static_assert(kComparedRecordBytes % 8 == 0 && kNameWidth % 8 == 0,
-              "compared word by word");
+static_assert(kComparedRecordBytes % 16 == 0 && kNameWidth % 16 == 0,
+              "compared 16 bytes at a time");
 
 // Records compared with the live table by each call of readFrame and
 // getTelemetry(names), in turn from where the last call stopped;
@@ -68,17 +68,8 @@ struct FrameLayout {
   std::vector<unsigned char> recordCopies;
   NameTable ordinalByName;  // each name's first record
   size_t verifyCursor = 0;
-  // getTelemetry's private copy of a frame, kept for the next call.
+  // getTelemetry()'s private copy of a frame, kept for the next call.
   std::vector<unsigned char> frame;
-  // The names the last getTelemetry(names) asked for, in its order, in the
-  // layout of lastNamesLayoutId: a caller asks for the same names frame
-  // after frame, and comparing them costs less than looking them up. Each
-  // is a copy of the variable it names, so a call reads one small entry per
-  // name and not the table; a name not in the table is a LeftOut entry
-  // holding that name (zero-padded), or nameLength kNameWidth + 1 for one
-  // too long for any table.
-  std::vector<FrameVariable> lastNames;
-  double lastNamesLayoutId = 0;
 };
 
 // Brings `layout` up to date with the live table: parses it again when a
@@ -95,7 +86,7 @@ void refreshLayout(FrameLayout& layout, const BlockView& view,
 // the frame readers make many times per call.
 inline bool recordsUnchanged(const FrameLayout& layout, const BlockView& view,
                              size_t first, size_t count) {
-  static_assert(kComparedRecordBytes % sizeof(uint64_t) == 0);
+  static_assert(kComparedRecordBytes % 16 == 0);
   constexpr int64_t kStride = sizeof(VariableHeader);
   std::string_view run;
   if (count == 0) return true;
@@ -112,13 +103,14 @@ inline bool recordsUnchanged(const FrameLayout& layout, const BlockView& view,
     return false;
   const unsigned char* kept =
       layout.recordCopies.data() + first * kComparedRecordBytes;
-  bool same = true;
+  WordDifference difference;
   for (size_t record = 0; record < count; ++record) {
     const char* live = run.data() + kStride * static_cast<int64_t>(record);
-    same &= sameWords(live, kept, kComparedRecordBytes);
+    for (size_t at = 0; at < kComparedRecordBytes; at += 16)
+      difference.add(live + at, kept + at);
     kept += kComparedRecordBytes;
   }
-  return same;
+  return difference.none();
 }
 
 // True when record `ordinal` of the live table still holds the bytes it was

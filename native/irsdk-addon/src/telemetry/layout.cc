@@ -2,38 +2,10 @@
 
 namespace irsdk {
 
-bool loadHeaderField(const BlockView& view, size_t fieldOffset, int32_t& out) {
-  return load(view, static_cast<int64_t>(fieldOffset), out);
-}
-
 bool isConnected(const BlockView& view) {
   unsigned char status = 0;
   return load(view, offsetof(TelemetryHeader, status), status) &&
          (status & 1) != 0;
-}
-
-int32_t selectLatestBuffer(const BlockView& view) {
-  int32_t bufferCount = 0;
-  if (!loadHeaderField(view, offsetof(TelemetryHeader, bufferCount),
-                       bufferCount))
-    return 0;
-  // A block asking for more descriptors than any simulator writes would
-  // make every read scan them all; the ones past the limit are not read.
-  if (bufferCount > kMaxBufferCount) bufferCount = kMaxBufferCount;
-  int32_t best = -1;
-  int32_t latest = 0;
-  for (int32_t i = 0; i < bufferCount; ++i) {
-    int32_t tickCount = 0;
-    if (!load(view,
-              bufferDescriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
-              tickCount))
-      break;  // the rest of the descriptors lie outside the view too
-    if (tickCount > best) {
-      best = tickCount;
-      latest = i;
-    }
-  }
-  return latest;
 }
 
 int32_t liveVariableCount(const BlockView& view) {

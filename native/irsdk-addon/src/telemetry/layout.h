@@ -135,8 +135,12 @@ inline std::string_view typeName(int32_t code) {
   return isVariableType(code) ? kVariableTypes[code].name : kUnknownTypeName;
 }
 
-// A 32-bit header field; false when the header does not reach it.
-bool loadHeaderField(const BlockView& view, size_t fieldOffset, int32_t& out);
+// A 32-bit header field; false when the header does not reach it. Inline:
+// every read of a frame loads several.
+inline bool loadHeaderField(const BlockView& view, size_t fieldOffset,
+                            int32_t& out) {
+  return load(view, static_cast<int64_t>(fieldOffset), out);
+}
 
 // Offset of buffer descriptor `index` from the view base.
 inline int64_t bufferDescriptorOffset(int32_t index) {
@@ -150,7 +154,31 @@ bool isConnected(const BlockView& view);
 // Index of the descriptor with the strictly greatest tick count among the
 // first `bufferCount`, at most kMaxBufferCount of them; 0 when none is
 // greater than -1. Descriptors that lie outside the view end the scan.
-int32_t selectLatestBuffer(const BlockView& view);
+// Inline: a whole-frame read scans the descriptors twice, before and after
+// its copy.
+inline int32_t selectLatestBuffer(const BlockView& view) {
+  int32_t bufferCount = 0;
+  if (!loadHeaderField(view, offsetof(TelemetryHeader, bufferCount),
+                       bufferCount))
+    return 0;
+  // A block asking for more descriptors than any simulator writes would
+  // make every read scan them all; the ones past the limit are not read.
+  if (bufferCount > kMaxBufferCount) bufferCount = kMaxBufferCount;
+  int32_t best = -1;
+  int32_t latest = 0;
+  for (int32_t i = 0; i < bufferCount; ++i) {
+    int32_t tickCount = 0;
+    if (!load(view,
+              bufferDescriptorOffset(i) + offsetof(BufferDescriptor, tickCount),
+              tickCount))
+      break;  // the rest of the descriptors lie outside the view too
+    if (tickCount > best) {
+      best = tickCount;
+      latest = i;
+    }
+  }
+  return latest;
+}
 
 // The header's variableCount as the block holds it now; 0 when the header
 // does not reach the field. Walks of the table read it again after every

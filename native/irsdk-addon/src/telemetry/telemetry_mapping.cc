@@ -23,7 +23,7 @@ EventHold* openEventHold() {
 
 }  // namespace
 
-bool ensureMapped() {
+bool attachMapping() {
   TelemetryMapping& mapping = telemetryMapping;
   if (mapping.view.base != nullptr) return true;
 
@@ -89,6 +89,7 @@ void releaseMapping() {
   }
   clearIndex(mapping.index);
   clearLayout(mapping.frameLayout);
+  mapping.namedSelection = Selection();
 }
 
 }  // namespace irsdk

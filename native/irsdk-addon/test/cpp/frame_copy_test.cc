@@ -2,14 +2,13 @@
 // check of one data buffer, over in-memory blocks.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "block_builder.h"
+#include "tagging_writer.h"
 #include "telemetry/frame_copy.h"
 #include "telemetry/frame_layout.h"
 
@@ -21,6 +20,7 @@ using testing::putInt32;
 using testing::putText;
 using testing::recordOffset;
 using testing::setTickCount;
+using testing::TaggingWriter;
 using testing::TestBlock;
 using testing::TestVariable;
 using testing::viewOf;
@@ -341,17 +341,7 @@ TEST(CopyNewestFrame, NeverMixesTwoTicksUnderALiveWriter) {
   for (int i = 0; i < 4; ++i) setTickCount(block, i, 0);
   FrameLayout layout = parsed(block);
   const BlockView view = viewOf(block);
-  unsigned char* bytes = block.bytes.data();
-  std::atomic<bool> stop{false};
-  std::thread writer([&] {
-    for (int32_t tick = 1; !stop.load(std::memory_order_relaxed); ++tick) {
-      int buffer = tick % 4;
-      unsigned char* data = bytes + block.bufferOffsets[buffer];
-      for (int32_t w = 0; w < kWords; ++w) std::memcpy(data + 4 * w, &tick, 4);
-      std::atomic_thread_fence(std::memory_order_release);
-      std::memcpy(bytes + bufferDescriptorOffset(buffer), &tick, 4);
-    }
-  });
+  TaggingWriter writer(block, kWords);
   std::vector<unsigned char> target(kWords * 4);
   int accepted = 0;
   int mixed = 0;
@@ -379,8 +369,7 @@ TEST(CopyNewestFrame, NeverMixesTwoTicksUnderALiveWriter) {
       }
     }
   }
-  stop = true;
-  writer.join();
+  writer.stop();
   EXPECT_GT(accepted, 0);
   EXPECT_EQ(mixed, 0) << "of " << accepted << " accepted copies";
 }

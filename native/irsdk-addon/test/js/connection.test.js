@@ -10,7 +10,7 @@ const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 test('the module exports its functions in order, then the JavaScript helpers, the commands and the race model', () => {
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
-      'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
+      'getTelemetry', 'readFrame', 'getLayout', 'select', 'getSessionInfoVersion', 'broadcast',
       'waitForData', 'openDataWaker',
       'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'createCommands', 'openTelemetryFile',
       'createRaceModel', 'RACE_VARIABLES', 'SESSION_FLAGS', 'flagNames']);

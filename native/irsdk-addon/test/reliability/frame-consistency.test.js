@@ -48,7 +48,7 @@ for (const buffers of [2, 4]) {
     for (const result of results) {
       assert.ok(result.ok, `${result.name}: ${result.error}`);
       for (const [kind, n] of Object.entries(result.counts)) total[kind] = (total[kind] ?? 0) + n;
-      for (const kind of ['telemetry', 'selected', 'frames', 'readerValues']) {
+      for (const kind of ['telemetry', 'selected', 'frames', 'readerValues', 'selection']) {
         assert.ok(result.counts[kind] > 0, `${result.name} got no ${kind}`);
       }
     }

@@ -1,8 +1,9 @@
 'use strict';
 // Hostile blocks for the whole-frame functions, in the form of
-// hostile-cases.js: getTelemetry, readFrame, getLayout and
-// getSessionInfoVersion must keep their shapes, read nothing outside the
-// view, and agree with decodeFrame over the frame that readFrame copied.
+// hostile-cases.js: getTelemetry, readFrame, getLayout,
+// getSessionInfoVersion and a selection's read must keep their shapes, read
+// nothing outside the view, and agree with decodeFrame over the frame that
+// readFrame copied and with getTelemetry over the numbers of the selection.
 const assert = require('node:assert/strict');
 const irsdk = require('../..');
 const { HEADER, LIMITS, RECORD, recordOffset, descriptorOffset, DESCRIPTOR } = require('../../lib/block-layout');
@@ -61,7 +62,29 @@ function readFrames() {
     assert.deepEqual(Object.keys(layout), ['layoutId', 'bufferLength', 'tickRate', 'variables']);
     assert.ok(layout.bufferLength >= 0 && layout.bufferLength <= LIMITS.bufferLength);
   }
+  checkSelection([...new Set([...Object.keys(telemetry.values), ...SNAPSHOT_NAMES, 'NotInTheBlock'])]);
   return { telemetry, selected, frame, layout, version };
+}
+
+// A selection of `names` read while the block holds still: of the tick
+// getTelemetry gives, each name's numbers those of its value, and NaN for a
+// name it leaves out (missing, or past the end of a buffer cut short).
+function checkSelection(names) {
+  const selection = irsdk.select(names);
+  const numbers = new Float64Array(selection.length);
+  const tick = selection.read(numbers);
+  const { tick: expectedTick, values } = irsdk.getTelemetry(names);
+  assert.equal(tick, expectedTick);
+  assert.equal(selection.length, selection.counts.reduce((sum, count) => sum + count, 0));
+  names.forEach((name, i) => {
+    const place = numbers.subarray(selection.offsets[i], selection.offsets[i] + selection.counts[i]);
+    if (tick === null) return;
+    const expected = Object.hasOwn(values, name)
+      ? [values[name]].flat().map((v) => (v === null ? NaN : Number(v)))
+      : Array(place.length).fill(NaN);
+    assert.deepEqual([...place], expected, name);
+    if (selection.types[i] === null) assert.ok(selection.missing.includes(name), name);
+  });
 }
 
 const expectFrames = (check) => () => check(readFrames());

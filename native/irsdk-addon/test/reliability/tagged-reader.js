@@ -1,17 +1,20 @@
 'use strict';
 // Reads the tagged block in a loop, in a worker thread, every way the
 // module offers a whole frame: getTelemetry(), getTelemetry(names),
-// readFrame with decodeFrame, and the frame reader. Every result that is
+// readFrame with decodeFrame, the frame reader, and a selection of every
+// variable through the selection reader. Every result that is
 // not null must hold one tick's values only. Bounded by time; reports
 // counts and the first fault.
 const { parentPort, workerData } = require('node:worker_threads');
 const irsdk = require('../..');
+const { createSelectionReader } = require('../../lib/frame');
 const { NAMES, SELECTED, mixedValue } = require('./tagged-block');
 
 function run({ milliseconds, checkValues }) {
-  const counts = { telemetry: 0, selected: 0, frames: 0, readerValues: 0, nulls: 0 };
+  const counts = { telemetry: 0, selected: 0, frames: 0, readerValues: 0, selection: 0, nulls: 0 };
   const target = new Uint8Array(64 * 1024);
   const reader = irsdk.createFrameReader({ binding: irsdk });
+  const selection = createSelectionReader({ binding: irsdk, names: NAMES });
   let layout = null;
   let slowest = 0;
   const check = (values, tick, names) => {
@@ -44,6 +47,9 @@ function run({ milliseconds, checkValues }) {
       check(values, reader.frame.tick, SELECTED);
       counts.readerValues++;
     }
+
+    if (selection.read() === null) counts.nulls++;
+    else { check(selection.values(), selection.frame.tick); counts.selection++; }
     slowest = Math.max(slowest, Number(process.hrtime.bigint() - started) / 1e6);
   }
   return { counts, slowestRoundMs: slowest, variables: NAMES.length };

@@ -36,3 +36,25 @@ if (reader.read() !== null) {
 }
 // @ts-expect-error the binding must be the module
 irsdk.createFrameReader({ binding: {} });
+
+// A selection: numbers in a Float64Array, described by the selection.
+const selection = irsdk.select(['Speed', 'CarIdxLapDistPct']);
+const numbers = new Float64Array(selection.length);
+const selectedTick: number | null = selection.read(numbers);
+if (selectedTick !== null) {
+  const at: number = selection.offsets[1];
+  const type: irsdk.VariableTypeName | null = selection.types[1];
+  void numbers[at]; void type; void selection.missing.length;
+}
+// @ts-expect-error the target is a Float64Array
+selection.read(new Float32Array(2));
+// @ts-expect-error the description is read-only
+selection.length = 4;
+const selected = irsdk.createFrameReader({ names: ['Throttle', 'CarIdxPosition'] });
+if (selected.read() !== null) {
+  const positions = selected.get('CarIdxPosition');
+  const layoutId: number = selected.selection.layoutId ?? 0;
+  void positions?.[0]; void layoutId; void selected.numbers.length;
+}
+// @ts-expect-error a selection reader copies no bytes
+selected.bytes.length;

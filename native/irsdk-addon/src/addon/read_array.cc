@@ -1,7 +1,9 @@
+// readArray: the telemetry layer's element walk, made into a JavaScript
+// array here, where the runtime is known.
 #include "read_array.h"
 
-#include "telemetry_mapping.h"
-#include "value_readers.h"
+#include "../telemetry/telemetry_mapping.h"
+#include "../telemetry/value_readers.h"
 
 namespace irsdk {
 

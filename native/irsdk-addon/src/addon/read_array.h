@@ -1,5 +1,5 @@
-// The one reader that makes JavaScript values: a variable's elements as an
-// array, all from the buffer that was newest when the read began.
+// A variable's elements as a JavaScript array, all from the buffer that was
+// newest when the read began.
 #pragma once
 
 #include <napi.h>
