@@ -16,6 +16,12 @@ test.describe('clients of one server', () => {
   test.before(async () => {
     sim = startSim({ cars: CARS });
     serve = await startServe();
+    // The cases below expect the server to have found the stand-in before
+    // they connect; on a busy machine the stand-in may publish its first
+    // frame after the server is up.
+    const probe = openClient(`${serve.wsUrl}/telemetry?hz=1`);
+    await probe.next((m) => m.type === 'status' && m.connected, { timeout: 30000, what: 'the server connected to the stand-in' });
+    probe.close();
   });
   test.after(async () => {
     await serve.stop();
