@@ -1,0 +1,388 @@
+'use strict';
+// The one loop under every reader of the module (the watcher, the server's
+// telemetry hub, and the recorders, the relay and irsdk-watch through
+// them): it looks at the block when the simulator signals a new frame, or
+// on a timer where nothing signals, decides what a new frame is, when the
+// session text changed and when the simulator has gone, and hands each of
+// those to its adapter's hooks, which make the events.
+//
+// Its rules:
+// - Events wait until the native calls of a poll are done. A listener's
+//   exception then reaches the event loop as it is, an uncaught
+//   exception, and is never taken for a failing native call; the poll's
+//   other events are still emitted and the next poll comes on time.
+// - A poll whose native call fails changes nothing: its state is put back,
+//   its events are dropped and only the error is emitted (when someone
+//   listens), so that the next poll tries the same steps again.
+// - A frame is new when its tick changed. A connected block whose tick has
+//   not moved for staleAfterMs is stale: it is let go with stop() and taken
+//   up again only once its tick moves. A block that says it is not
+//   connected is let go every staleAfterMs, so that a new block under the
+//   name is found.
+// - The session counter is read at every look while connected (it is one
+//   number), and the text only when the counter moved (with a module that
+//   has no counter, at most every sessionIntervalMs); a text is handed on
+//   before the frame it came with, when it differs from the one before, and
+//   always on connecting.
+// - While no simulator is connected, it looks every searchIntervalMs at
+//   first and then half as often each time, down to one look every
+//   SEARCH_BACK_OFF times that: a wake of an idle process costs more than
+//   the look.
+//
+// stop() detaches every user of the module in the process, not just this
+// poller.
+
+const { createFrameReader } = require('./frame');
+
+const DEFAULTS = { intervalMs: 8, searchIntervalMs: 250, sessionIntervalMs: 1000, staleAfterMs: 2000, statusIntervalMs: 100 };
+const DEFAULT_TICK_RATE = 60;
+// Polling: after a frame the next look comes a little before the next one
+// is due, then every millisecond for a few looks, then every intervalMs (a
+// paused simulator).
+const EARLY_MS = 1.5;
+const CLOSE_LOOKS = 6;
+const SEARCH_BACK_OFF = 8;
+// Woken by the event: a block whose tick moves this far between two wakes
+// has a publisher that does not signal, and is polled instead.
+const SILENT_TICKS = 12;
+const NONE = Symbol('none');
+
+// The event waker of this package, where it has one.
+function defaultWakerFactory() {
+  try {
+    require.resolve('./data-waker');
+  } catch {
+    return null;
+  }
+  return require('./data-waker').createDataWaker;
+}
+const createDefaultWaker = defaultWakerFactory();
+
+function freshState(settings) {
+  return {
+    connected: false,
+    // The module's status at the last look: { available, connected, message? }.
+    status: { available: false, connected: false },
+    attached: false,
+    attachedAt: 0,
+    lastTick: NONE,
+    movedAt: 0,
+    // The tick at which a block was declared stale.
+    staleTick: NONE,
+    emittedTick: NONE,
+    snapshotTime: NONE,
+    sessionText: null,
+    sessionVersion: NONE,
+    sessionCheckedAt: -Infinity,
+    // What the session hook returned for the text handed on last.
+    session: null,
+    statusAt: -Infinity,
+    frameAt: -Infinity,
+    looks: 0,
+    searchDelay: settings.searchIntervalMs,
+    // The tick seen at the last wake, for telling a silent publisher.
+    wokenTick: NONE,
+  };
+}
+
+const now = () => performance.now();
+const rethrow = (error) => {
+  throw error;
+};
+
+// Options:
+//   binding    the native module
+//   emitter    what the events are emitted on (emitter.emit(name, value))
+//   hooks      { connected(status, emit), disconnected(reason, emit),
+//              session({ text, version }, emit), frame(frame, emit) }: each
+//              makes the events of its step with emit(name, value); they
+//              run inside the poll and call no native function. What the
+//              session hook returns is kept as poller.session until the
+//              next text or a loss. frame is { tick, readAt, tickRate,
+//              snapshot }: the newest frame is in poller.reader; readAt is
+//              process.hrtime.bigint() just before its copy; snapshot is a
+//              getSnapshot() result when wantSnapshot() says so and its
+//              SessionTime is new, otherwise null.
+//   wantSnapshot  () -> whether the next new frame needs a snapshot
+//   waking     'event' (the default: woken by the simulator's signal where
+//              there is one, polling where not) or 'polling'
+//   createWaker  ({ binding, onData }) -> { close() } or null; the event
+//              waker by default
+//   intervalMs, searchIntervalMs, sessionIntervalMs, staleAfterMs,
+//   statusIntervalMs  (DEFAULTS)
+function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, waking = 'event', createWaker = createDefaultWaker, ...timing }) {
+  const settings = { ...DEFAULTS, ...timing };
+  const native = binding;
+  const reader = createFrameReader({ binding: native });
+  let state = freshState(settings);
+  let closed = false;
+  let inPoll = false;
+  let timer = null;
+  let timerDelay = -1;
+  // How the poller is woken: { mode: 'event', waker } or { mode: 'polling',
+  // reason }, reason 'requested' (waking: 'polling'), 'unsupported' (no
+  // event to wait on here) or 'silent' (a publisher that does not signal).
+  let wake = null;
+
+  function openWaker() {
+    if (waking !== 'event') return { mode: 'polling', reason: 'requested' };
+    const waker = createWaker === null ? null : createWaker({ binding: native, onData: () => poll(true) });
+    return waker === null ? { mode: 'polling', reason: 'unsupported' } : { mode: 'event', waker };
+  }
+
+  function closeWaker() {
+    if (wake.mode === 'event') wake.waker.close();
+  }
+
+  const pending = [];
+  const emit = (name, value) => {
+    pending.push(name, value);
+  };
+
+  function detach() {
+    native.stop();
+    state.attached = false;
+    state.lastTick = NONE;
+  }
+
+  function forgetSession() {
+    state.sessionText = null;
+    state.sessionVersion = NONE;
+    state.sessionCheckedAt = -Infinity;
+    state.session = null;
+  }
+
+  function connect(tick) {
+    state.connected = true;
+    state.staleTick = NONE;
+    state.wokenTick = tick;
+    forgetSession();
+    hooks.connected(state.status, emit);
+  }
+
+  function disconnect(reason) {
+    state.connected = false;
+    state.emittedTick = NONE;
+    state.snapshotTime = NONE;
+    state.searchDelay = settings.searchIntervalMs;
+    forgetSession();
+    hooks.disconnected(reason, emit);
+    // The next block may be one whose publisher signals.
+    if (wake.reason === 'silent') wake = openWaker();
+  }
+
+  // Whether the text may have changed: its counter moved, or, with a
+  // module that has no counter, a sessionIntervalMs has passed.
+  function sessionMayHaveChanged() {
+    if (typeof native.getSessionInfoVersion === 'function') {
+      const version = native.getSessionInfoVersion();
+      if (Object.is(version, state.sessionVersion)) return false;
+      state.sessionVersion = version;
+      return true;
+    }
+    const t = now();
+    if (t - state.sessionCheckedAt < settings.sessionIntervalMs) return false;
+    state.sessionCheckedAt = t;
+    return true;
+  }
+
+  // Returns whether a new text was handed on.
+  function checkSession() {
+    if (!sessionMayHaveChanged()) return false;
+    const text = native.getSessionInfo();
+    if (text === '' || text === state.sessionText) return false;
+    state.sessionText = text;
+    const version = state.sessionVersion === NONE ? null : state.sessionVersion;
+    state.session = hooks.session({ text, version }, emit) ?? null;
+    return true;
+  }
+
+  // Woken by the event, a block whose tick runs on between wakes has a
+  // publisher that does not signal: it is polled from here on.
+  function noteWake(tick, woken) {
+    if (wake.mode !== 'event') return;
+    if (woken || state.wokenTick === NONE || tick < state.wokenTick) {
+      state.wokenTick = tick;
+    } else if (tick - state.wokenTick >= SILENT_TICKS) {
+      closeWaker();
+      wake = { mode: 'polling', reason: 'silent' };
+    }
+  }
+
+  // The snapshot of a new frame when one is wanted, or null. getSnapshot
+  // reads the newest buffer at its own moment, which may already be the
+  // next frame's: a SessionTime handed on before is not handed on twice.
+  function snapshotOf() {
+    if (!wantSnapshot()) return null;
+    const snapshot = native.getSnapshot();
+    const time = snapshot.data.SessionTime;
+    if (Object.is(time, state.snapshotTime)) return null;
+    state.snapshotTime = time;
+    return snapshot;
+  }
+
+  // Reads the newest frame and hands it on when it is new. `again`: a
+  // session text read on the way (which takes a while) sends us back for
+  // a frame that came meanwhile.
+  function checkFrame(woken, again) {
+    const readAt = process.hrtime.bigint();
+    const frame = reader.read();
+    if (frame === null) return;
+    const t = now();
+    const { tick } = frame;
+    if (tick !== state.lastTick) {
+      state.lastTick = tick;
+      state.movedAt = t;
+    }
+    const frozen = t - state.movedAt >= settings.staleAfterMs;
+    if (!state.connected) {
+      // A block given up as frozen is taken up again once it moves.
+      if (tick === state.staleTick) {
+        if (frozen) detach();
+        return;
+      }
+      connect(tick);
+    } else if (frozen) {
+      // Connected by its flag but frozen: the simulator hangs, or died
+      // without clearing the flag.
+      state.staleTick = tick;
+      detach();
+      disconnect('stale');
+      return;
+    }
+    noteWake(tick, woken);
+    const fresh = tick !== state.emittedTick;
+    // The session first, so that a frame's consumers know its cars.
+    if (checkSession() && fresh && again) {
+      checkFrame(woken, false);
+      return;
+    }
+    if (!fresh) return;
+    const snapshot = snapshotOf();
+    state.emittedTick = tick;
+    state.frameAt = t;
+    state.looks = 0;
+    hooks.frame({ tick, readAt, tickRate: tickRate(), snapshot }, emit);
+  }
+
+  const tickRate = () => reader.layout?.tickRate || DEFAULT_TICK_RATE;
+
+  // One look at the module.
+  function look(woken) {
+    const t = now();
+    if (state.connected && t - state.statusAt < settings.statusIntervalMs) {
+      checkFrame(woken, true);
+      return;
+    }
+    const status = native.getStatus();
+    state.status = status;
+    state.statusAt = t;
+    if (!status.available) {
+      state.attached = false;
+      if (state.connected) disconnect('unavailable');
+      return;
+    }
+    if (!state.attached) {
+      state.attached = true;
+      state.attachedAt = t;
+      state.movedAt = t;
+    }
+    if (!status.connected) {
+      if (state.connected) {
+        detach();
+        disconnect('notConnected');
+      } else if (t - state.attachedAt >= settings.staleAfterMs) {
+        // Let go now and then, so a new block under the name is found.
+        detach();
+      }
+      return;
+    }
+    checkFrame(woken, true);
+  }
+
+  function nextDelay(woken) {
+    if (!state.connected) {
+      const delay = state.searchDelay;
+      if (!woken) state.searchDelay = Math.min(delay * 2, settings.searchIntervalMs * SEARCH_BACK_OFF);
+      return delay;
+    }
+    // Woken by the event, the timer only looks after a simulator that went
+    // quiet.
+    if (wake.mode === 'event') return settings.statusIntervalMs;
+    state.looks += 1;
+    if (state.looks > CLOSE_LOOKS) return settings.intervalMs;
+    const due = state.frameAt + 1000 / tickRate() - EARLY_MS - now();
+    return due > 1 ? due : 1;
+  }
+
+  function arm(delay) {
+    // The same delay again (each frame, woken by the event) restarts the
+    // timer instead of making a new one.
+    if (timer !== null && delay === timerDelay) {
+      timer.refresh();
+      return;
+    }
+    if (timer !== null) clearTimeout(timer);
+    timerDelay = delay;
+    timer = setTimeout(poll, delay, false);
+  }
+
+  function poll(woken) {
+    if (closed || inPoll || wake === null) return;
+    inPoll = true;
+    const saved = { ...state };
+    try {
+      look(woken);
+    } catch (error) {
+      state = saved;
+      pending.length = 0;
+      if (emitter.listenerCount('error') > 0) emit('error', error);
+    } finally {
+      inPoll = false;
+    }
+    if (!closed) arm(nextDelay(woken));
+    // A listener may close the poller: nothing is emitted after that.
+    for (let i = 0; i < pending.length && !closed; i += 2) {
+      try {
+        emitter.emit(pending[i], pending[i + 1]);
+      } catch (error) {
+        process.nextTick(rethrow, error);
+      }
+    }
+    pending.length = 0;
+  }
+
+  wake = openWaker();
+  // The first look comes at once, after the caller has added listeners.
+  arm(0);
+
+  return {
+    reader,
+    get connected() { return state.connected; },
+    get session() { return state.session; },
+    // { available, connected, message?, waking, reason? }: the block as the
+    // last look found it, whether this poller is connected to it (a stale
+    // block is not), and how it is woken; reason says why it polls.
+    get status() {
+      const { status } = state;
+      const result = { available: status.available, connected: state.connected };
+      if (!state.connected && status.available && status.connected && state.staleTick !== NONE) {
+        result.message = `stale: its tick has not moved for ${settings.staleAfterMs} ms`;
+      } else if (!state.connected && typeof status.message === 'string') {
+        result.message = status.message;
+      }
+      result.waking = wake.mode;
+      if (wake.mode === 'polling') result.reason = wake.reason;
+      return result;
+    },
+    close() {
+      if (closed) return;
+      closed = true;
+      if (timer !== null) clearTimeout(timer);
+      timer = null;
+      closeWaker();
+    },
+  };
+}
+
+module.exports = { createPoller, DEFAULTS, SILENT_TICKS, SEARCH_BACK_OFF };
