@@ -1,13 +1,14 @@
 'use strict';
 // The server side of bench/serve.js: irsdk-serve as the library starts it,
-// reporting when the hub read each tick and the CPU the process used.
-// Reads are sent to the parent in one batch a second, so that the report
-// costs the server next to nothing.
+// reporting when the hub read each tick, how it is woken and the CPU the
+// process used. Reads are sent to the parent in one batch a second, so
+// that the report costs the server next to nothing.
+//   node serve-server.js [event|polling]
 
 const { startServe } = require('../lib/serve');
 
 async function main() {
-  const serve = await startServe({ port: 0 });
+  const serve = await startServe({ port: 0, waking: process.argv[2] ?? 'event' });
   let reads = [];
   serve.hub.on('frame', ({ tick, readAt }) => reads.push([tick, String(readAt)]));
   const flush = setInterval(() => {
@@ -23,7 +24,8 @@ async function main() {
       const cpu = process.cpuUsage(cpuFrom.cpu);
       const wallUs = Number(process.hrtime.bigint() - cpuFrom.wall) / 1000;
       clearInterval(flush);
-      process.send({ reads, cpu: { user: cpu.user, system: cpu.system, wallUs } }, () => {
+      const { waking, reason } = serve.hub.waking;
+      process.send({ reads, waking: { waking, reason }, cpu: { user: cpu.user, system: cpu.system, wallUs } }, () => {
         serve.close().then(() => process.exit(0));
       });
     }

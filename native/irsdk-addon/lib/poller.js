@@ -36,11 +36,24 @@ const { createFrameReader } = require('./frame');
 
 const DEFAULTS = { intervalMs: 8, searchIntervalMs: 250, sessionIntervalMs: 1000, staleAfterMs: 2000, statusIntervalMs: 100 };
 const DEFAULT_TICK_RATE = 60;
-// Polling: after a frame the next look comes a little before the next one
-// is due, then every millisecond for a few looks, then every intervalMs (a
-// paused simulator).
-const EARLY_MS = 1.5;
+// Polling: a wake costs far more than a look, so the poll keeps in step
+// with the simulator's frames. The first look for a frame comes when it is
+// due: one tick after the frame before was written (known to within the
+// millisecond when a look before it found nothing), a tick being as long
+// as the block's own ticks measure it over a quarter of a second or more.
+// A frame not there yet is looked for every millisecond for a few looks,
+// then every intervalMs (a paused simulator). Every few frames the first
+// look comes early, so that a frame written earlier than expected moves
+// the due time up again. That is some 1.1 looks a frame, where looking a
+// little before each frame was due and then every millisecond took two.
 const CLOSE_LOOKS = 6;
+const PROBE_EVERY = 8;
+const PROBE_EARLY_MS = 2;
+const PACE_WINDOW_MS = 250;
+const MAX_TICK_MS = 1000;
+// A frame that came this many ticks' time after it was due came after a
+// pause, which says nothing of the pace.
+const PAUSE_TICKS = 2;
 const SEARCH_BACK_OFF = 8;
 // Woken by the event: a block whose tick moves this far between two wakes
 // has a publisher that does not signal, and is polled instead.
@@ -77,8 +90,16 @@ function freshState(settings) {
     // What the session hook returned for the text handed on last.
     session: null,
     statusAt: -Infinity,
+    // Polling: when the newest frame was found and when it is thought to
+    // have been written, when a look last found nothing new, how many
+    // looks found nothing in a row, and the ticks' pace.
     frameAt: -Infinity,
-    looks: 0,
+    writtenAt: -Infinity,
+    missedAt: -Infinity,
+    misses: 0,
+    frames: 0,
+    earlyMs: 0,
+    pace: null,
     searchDelay: settings.searchIntervalMs,
     // The tick seen at the last wake, for telling a silent publisher.
     wokenTick: NONE,
@@ -252,6 +273,10 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
     }
     noteWake(tick, woken);
     const fresh = tick !== state.emittedTick;
+    if (!fresh) {
+      state.missedAt = t;
+      state.misses += 1;
+    }
     // The session first, so that a frame's consumers know its cars.
     if (checkSession() && fresh && again) {
       checkFrame(woken, false);
@@ -259,13 +284,47 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
     }
     if (!fresh) return;
     const snapshot = snapshotOf();
+    keepPace(tick, t);
     state.emittedTick = tick;
-    state.frameAt = t;
-    state.looks = 0;
     hooks.frame({ tick, readAt, tickRate: tickRate(), snapshot }, emit);
   }
 
   const tickRate = () => reader.layout?.tickRate || DEFAULT_TICK_RATE;
+
+  // A new frame found at `t`: when it was written, and the ticks' pace.
+  // A look that found nothing since the frame before brackets the write
+  // (it came within the last millisecond or so); without one, it came no
+  // later than it was due. The pace is measured from when frames were
+  // found (never from when they were thought due, which would only repeat
+  // the guess), and not across a pause. The next first look comes early
+  // by as much as this write is unknown: a bracket wider than a look or
+  // two, a frame that skipped a tick (the poll was late), or a first frame.
+  function keepPace(tick, t) {
+    const first = state.emittedTick === NONE || tick < state.emittedTick;
+    const ticks = first ? 1 : tick - state.emittedTick;
+    const bracketed = first || state.missedAt > state.frameAt;
+    const unknownMs = first || ticks > 1 ? Infinity : bracketed ? t - state.missedAt : 0;
+    const due = state.writtenAt + tickMs(ticks);
+    const paused = !first && t - due > PAUSE_TICKS * tickMs(1);
+    state.writtenAt = bracketed || !(due <= t) ? t : due;
+    state.frameAt = t;
+    state.misses = 0;
+    state.frames += 1;
+    state.earlyMs = unknownMs > 2 ? Math.min(unknownMs, tickMs(1) / 2) : 0;
+    const { pace } = state;
+    if (first) {
+      state.pace = { tick, at: t, ms: null };
+    } else if (paused) {
+      state.pace = { tick, at: t, ms: pace.ms };
+    } else if (t - pace.at >= PACE_WINDOW_MS) {
+      const ms = (t - pace.at) / (tick - pace.tick);
+      state.pace = { tick, at: t, ms: Math.min(Math.max(ms, 1), MAX_TICK_MS) };
+    }
+  }
+
+  // Milliseconds for `ticks` ticks: as the block's ticks measured them, or
+  // by its tick rate.
+  const tickMs = (ticks) => ticks * (state.pace?.ms ?? 1000 / tickRate());
 
   // One look at the module.
   function look(woken) {
@@ -309,10 +368,11 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
     // Woken by the event, the timer only looks after a simulator that went
     // quiet.
     if (wake.mode === 'event') return settings.statusIntervalMs;
-    state.looks += 1;
-    if (state.looks > CLOSE_LOOKS) return settings.intervalMs;
-    const due = state.frameAt + 1000 / tickRate() - EARLY_MS - now();
-    return due > 1 ? due : 1;
+    if (state.misses > CLOSE_LOOKS) return settings.intervalMs;
+    if (state.misses > 0) return 1;
+    const early = Math.max(state.earlyMs, state.frames % PROBE_EVERY === 0 ? PROBE_EARLY_MS : 0);
+    // Timers take whole milliseconds and never fire early.
+    return Math.max(1, Math.ceil(state.writtenAt + tickMs(1) - early - now()));
   }
 
   function arm(delay) {

@@ -160,6 +160,43 @@ test.describe('frames and the connection', () => {
   });
 });
 
+// Polling keeps in step with the block's frames: its first look for a
+// frame comes when the frame is due, at the pace the block's ticks show
+// (here faster than its tick rate says), so nearly every look finds one;
+// and a pause does not make it look late once frames come again.
+test.describe('polling in step with the frames', () => {
+  test('every frame of a block written faster than its tick rate, at under two looks a frame, through a pause', async (t) => {
+    const fake = fakeBinding();
+    const run = startPoller(t, fake, { staleAfterMs: 2000 });
+    await until(() => run.ticks().length === 1, 'the first frame');
+    const ticking = (ms, count) => new Promise((resolve) => {
+      let left = count;
+      const timer = setInterval(() => {
+        fake.advance();
+        if (--left === 0) {
+          clearInterval(timer);
+          resolve();
+        }
+      }, ms);
+    });
+    await ticking(10, 40);
+    await sleep(30);
+    const learned = run.ticks().length;
+    const looks = fake.calls.readFrame;
+    await ticking(10, 60);
+    await sleep(30);
+    assert.equal(run.ticks().length - learned, 60, 'every frame once the pace is known');
+    const perFrame = (fake.calls.readFrame - looks) / 60;
+    assert.ok(perFrame < 2, `${perFrame.toFixed(2)} looks a frame`);
+    await sleep(300);
+    const beforePause = run.ticks().length;
+    await ticking(10, 30);
+    await sleep(30);
+    assert.ok(run.ticks().length - beforePause >= 27, `${run.ticks().length - beforePause} of 30 frames after a pause`);
+    assert.deepEqual(run.ticks(), [...new Set(run.ticks())].sort((a, b) => a - b), 'each frame once, in order');
+  });
+});
+
 test.describe('the session text', () => {
   test('the counter is read at every look, the text only when it moved, and handed on only when it changed', async (t) => {
     const fake = fakeBinding();
