@@ -5,7 +5,7 @@ const { loadBinary } = require('./lib/load-binary');
 const { createWatcher } = require('./lib/watcher');
 const { parseSessionInfo } = require('./lib/session-info');
 const { decodeFrame, createFrameReader } = require('./lib/frame');
-const { commands } = require('./lib/commands');
+const { commands, createCommands } = require('./lib/commands');
 const { openTelemetryFile } = require('./lib/ibt/reader');
 
-module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, commands, openTelemetryFile };
+module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, commands, createCommands, openTelemetryFile };

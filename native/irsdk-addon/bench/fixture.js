@@ -136,4 +136,4 @@ function describeBlock({ variables = 300, sessionBytes = 200 * 1024, buffers = 4
   return { description, expected, lastName: list[list.length - 1].name };
 }
 
-module.exports = { describeBlock, sessionText, SNAPSHOT_VARIABLES };
+module.exports = { describeBlock };

@@ -120,4 +120,3 @@ function main() {
 }
 
 if (require.main === module) main();
-module.exports = { sanitise };

@@ -3,7 +3,6 @@
 // irsdk-ibt: looks into the simulator's telemetry files (.ibt): a summary
 // with lap times, chosen variables as CSV, and the variable catalogue.
 
-const { parseArgs } = require('node:util');
 const { openTelemetryFile, TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
 const { summarize } = require('../lib/ibt/summary');
 const { csvColumns, csvHeader, csvLine, lapRange } = require('../lib/ibt/csv');
@@ -29,20 +28,11 @@ Exit codes: 0 done, 2 wrong command line (or a variable the file lacks),
 `;
 
 const FLAGS = {
-  vars: { type: 'string' },
+  vars: { type: 'list', example: 'A,B,C' },
   laps: { type: 'string' },
-  help: { type: 'boolean', short: 'h' },
 };
 
-function options(argv) {
-  let parsed;
-  try {
-    parsed = parseArgs({ args: argv, options: FLAGS, strict: true, allowPositionals: true });
-  } catch (error) {
-    throw new UsageError(error.message);
-  }
-  const { values, positionals } = parsed;
-  if (values.help) return { help: true };
+function options(values, positionals) {
   const [command, file, ...rest] = positionals;
   if (!['summary', 'csv', 'vars'].includes(command)) throw new UsageError(command === undefined ? 'a command is needed' : `unknown command ${command}`);
   if (file === undefined) throw new UsageError(`${command} needs a FILE`);
@@ -51,11 +41,10 @@ function options(argv) {
     for (const flag of ['vars', 'laps']) if (values[flag] !== undefined) throw new UsageError(`--${flag} is for csv`);
     return { command, file };
   }
-  const names = (values.vars ?? '').split(',').map((name) => name.trim()).filter((name) => name !== '');
-  if (names.length === 0) throw new UsageError('csv needs --vars A,B,C');
+  if (values.vars === undefined) throw new UsageError('csv needs --vars A,B,C');
   const laps = values.laps === undefined ? null : lapRange(values.laps);
   if (laps === null && values.laps !== undefined) throw new UsageError(`--laps needs N or N-M, not "${values.laps}"`);
-  return { command, file, names, laps };
+  return { command, file, names: values.vars, laps };
 }
 
 // Writes `text` to standard output, waiting while the pipe is full.
@@ -102,12 +91,8 @@ async function writeCsv(file, { names, laps }, out) {
   await out.write(batch);
 }
 
-async function main(argv) {
-  const settings = options(argv);
-  if (settings.help) {
-    process.stdout.write(USAGE);
-    return EXIT.done;
-  }
+async function main(values, positionals) {
+  const settings = options(values, positionals);
   let file;
   try {
     file = openTelemetryFile(settings.file);
@@ -133,4 +118,4 @@ async function main(argv) {
   }
 }
 
-runCommand('irsdk-ibt', USAGE, main);
+runCommand('irsdk-ibt', { usage: USAGE, flags: FLAGS, positionals: 'any' }, main);

@@ -11,7 +11,8 @@ const irsdk = require('..');
 const { createRecordingWriter } = require('../lib/recording');
 const { createWatcher } = require('../lib/watcher');
 const { recordTelemetryFile } = require('../lib/ibt/record');
-const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/cli/command-line');
+const { EXIT, UsageError, runCommand } = require('../lib/cli/command-line');
+const { onExitSignal } = require('../lib/exit-signal');
 
 const USAGE = `Usage: irsdk-record --out FILE [--duration S]
        irsdk-record --ibt FILE.ibt [--duration S]
@@ -32,25 +33,22 @@ there is none yet. Ctrl-C ends the recording cleanly.
 const FLAGS = {
   out: { type: 'string', short: 'o' },
   ibt: { type: 'string' },
-  duration: { type: 'string' },
-  interval: { type: 'string' },
+  duration: { type: 'number', above: 0, max: 1e7 },
+  interval: { type: 'number', min: 1, max: 1000 },
   quiet: { type: 'boolean' },
-  help: { type: 'boolean', short: 'h' },
 };
 
 const FLUSH_MS = 1000;
 
-function options(argv) {
-  const values = parseFlags(argv, FLAGS);
-  if (values.help) return { help: true };
+function options(values) {
   if (values.out !== undefined && values.ibt !== undefined) throw new UsageError('--out and --ibt cannot be used together');
   if (values.ibt === '') throw new UsageError('--ibt needs a FILE');
   if (values.ibt === undefined && (values.out === undefined || values.out === '')) throw new UsageError('--out FILE is required');
   return {
     out: values.out,
     ibt: values.ibt,
-    duration: numberFlag(values, 'duration', { above: 0, max: 1e7 }),
-    interval: numberFlag(values, 'interval', { fallback: 4, min: 1, max: 1000 }),
+    duration: values.duration,
+    interval: values.interval ?? 4,
     quiet: values.quiet === true,
   };
 }
@@ -165,12 +163,8 @@ function checkWritable(file) {
   }
 }
 
-async function main(argv) {
-  const settings = options(argv);
-  if (settings.help) {
-    process.stdout.write(USAGE);
-    return 0;
-  }
+async function main(values) {
+  const settings = options(values);
   if (settings.ibt !== undefined) {
     checkWritable(settings.ibt);
     return recordTelemetryFile(irsdk, { ...settings, file: settings.ibt });
@@ -179,4 +173,4 @@ async function main(argv) {
   return record(settings);
 }
 
-runCommand('irsdk-record', USAGE, main);
+runCommand('irsdk-record', { usage: USAGE, flags: FLAGS }, main);

@@ -4,7 +4,8 @@
 // (HTTP and WebSocket), and optionally for engineers elsewhere through an
 // MQTT broker. One poll of the module feeds both.
 
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal } = require('../lib/cli/command-line');
+const { UsageError, runCommand } = require('../lib/cli/command-line');
+const { onExitSignal } = require('../lib/exit-signal');
 
 const USAGE = `Usage: irsdk-serve [options]
        irsdk-serve --mqtt URL --topic PREFIX [--vars A,B,C] [--hz N]
@@ -34,16 +35,15 @@ use, say), 2 for a wrong command line.
 `;
 
 const FLAGS = {
-  port: { type: 'string' },
+  port: { type: 'number', min: 0, max: 65535, integer: true },
   host: { type: 'string' },
   origin: { type: 'string', multiple: true },
   'allow-commands': { type: 'boolean' },
   mqtt: { type: 'string' },
   topic: { type: 'string' },
-  vars: { type: 'string' },
-  hz: { type: 'string' },
+  vars: { type: 'list', example: 'Speed,RPM' },
+  hz: { type: 'number', above: 0, max: 1000 },
   quiet: { type: 'boolean' },
-  help: { type: 'boolean', short: 'h' },
 };
 
 // A flag's value, checked by `problem` (null or what is wrong with it).
@@ -54,9 +54,7 @@ function checked(flag, value, problem) {
 }
 
 // Every flag is checked here, before anything starts.
-function options(argv) {
-  const values = parseFlags(argv, FLAGS);
-  if (values.help) return { help: true };
+function options(values) {
   if ((values.topic !== undefined || values.vars !== undefined || values.hz !== undefined) && values.mqtt === undefined) {
     throw new UsageError('--topic, --vars and --hz go with --mqtt');
   }
@@ -77,30 +75,26 @@ function options(argv) {
   let vars;
   if (values.vars !== undefined) {
     // The names a WebSocket client may ask for, by the server's own rule.
-    const { readSelection } = require('../lib/serve/selection');
-    const selection = readSelection(new URLSearchParams({ vars: values.vars }));
+    const { selectionNames } = require('../lib/serve/selection');
+    const selection = selectionNames(values.vars);
     if (selection.error !== undefined) throw new UsageError(`--vars: ${selection.error}, such as Speed,RPM`);
     vars = selection.names;
   }
   return {
-    port: numberFlag(values, 'port', { fallback: 8182, min: 0, max: 65535, integer: true }),
+    port: values.port,
     host: values.host ?? '127.0.0.1',
     origins,
     allowCommands: values['allow-commands'] === true,
     mqtt: values.mqtt,
     topic: values.topic,
     vars,
-    hz: numberFlag(values, 'hz', { fallback: undefined, above: 0, max: 1000 }),
+    hz: values.hz,
     quiet: values.quiet === true,
   };
 }
 
-async function main(argv) {
-  const settings = options(argv);
-  if (settings.help) {
-    process.stdout.write(USAGE);
-    return 0;
-  }
+async function main(values) {
+  const settings = options(values);
   const { startServe } = require('../lib/serve');
   const { safeBrokerUrl } = require('../lib/serve/mqtt-relay');
   const say = (line) => process.stdout.write(`${line}\n`);
@@ -150,4 +144,4 @@ async function main(argv) {
   return 0;
 }
 
-runCommand('irsdk-serve', USAGE, main);
+runCommand('irsdk-serve', { usage: USAGE, flags: FLAGS }, main);

@@ -8,7 +8,9 @@ const { startReplay } = require('../lib/sim/replay');
 const { startIbtReplay } = require('../lib/sim/ibt-replay');
 const { TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
 const { RecordingError, RECORDING_ERRORS } = require('../lib/recording');
-const { EXIT, UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/cli/command-line');
+const { publishFailure } = require('../lib/sim/publish-failure');
+const { EXIT, UsageError, runCommand } = require('../lib/cli/command-line');
+const { onExitSignal } = require('../lib/exit-signal');
 
 const USAGE = `Usage: irsdk-sim [options]
        irsdk-sim --replay FILE [--loop] [--speed X]
@@ -35,32 +37,27 @@ made-up race takes the simulator's commands (irsdk-send) and prints each.
 `;
 
 const FLAGS = {
-  hz: { type: 'string' },
-  cars: { type: 'string' },
-  classes: { type: 'string' },
-  duration: { type: 'string' },
+  hz: { type: 'number', min: 1, max: 1000 },
+  cars: { type: 'number', min: 1, max: 64, integer: true },
+  classes: { type: 'number', min: 1, max: 2, integer: true },
+  duration: { type: 'number', above: 0, max: 1e7 },
   disconnected: { type: 'boolean' },
   replay: { type: 'string' },
   loop: { type: 'boolean' },
-  speed: { type: 'string' },
+  speed: { type: 'number', above: 0, max: 1000 },
   replace: { type: 'boolean' },
   quiet: { type: 'boolean' },
-  help: { type: 'boolean', short: 'h' },
 };
 
-function options(argv) {
-  const values = parseFlags(argv, FLAGS);
-  if (values.help) return { help: true };
-  const duration = numberFlag(values, 'duration', { above: 0, max: 1e7 });
+function options(values) {
   if (values.replay !== undefined) {
-    for (const flag of ['hz', 'cars', 'classes', 'disconnected']) {
+    for (const flag of ['hz', 'cars', 'classes', 'disconnected', 'duration']) {
       if (values[flag] !== undefined) throw new UsageError(`--${flag} cannot be used with --replay`);
     }
-    if (duration !== undefined) throw new UsageError('--duration cannot be used with --replay');
     return {
       replay: values.replay,
       loop: values.loop === true,
-      speed: numberFlag(values, 'speed', { fallback: 1, above: 0, max: 1000 }),
+      speed: values.speed ?? 1,
       replace: values.replace === true,
       quiet: values.quiet === true,
     };
@@ -68,26 +65,21 @@ function options(argv) {
   for (const flag of ['loop', 'speed']) {
     if (values[flag] !== undefined) throw new UsageError(`--${flag} needs --replay`);
   }
-  const cars = numberFlag(values, 'cars', { fallback: 24, min: 1, max: 64, integer: true });
-  const classes = numberFlag(values, 'classes', { fallback: 1, min: 1, max: 2, integer: true });
+  const { cars = 24, classes = 1 } = values;
   if (classes > cars) throw new UsageError(`--classes ${classes} needs at least ${classes} cars`);
   return {
-    hz: numberFlag(values, 'hz', { fallback: 60, min: 1, max: 1000 }),
+    hz: values.hz ?? 60,
     cars,
     classes,
-    duration,
+    duration: values.duration,
     disconnected: values.disconnected === true,
     replace: values.replace === true,
     quiet: values.quiet === true,
   };
 }
 
-async function main(argv) {
-  const settings = options(argv);
-  if (settings.help) {
-    process.stdout.write(USAGE);
-    return 0;
-  }
+async function main(values) {
+  const settings = options(values);
   const say = (text) => { if (!settings.quiet) process.stdout.write(`irsdk-sim: ${text}\n`); };
   let running = null;
   let stopAsked = false;
@@ -145,4 +137,4 @@ async function main(argv) {
   return EXIT.done;
 }
 
-runCommand('irsdk-sim', USAGE, main);
+runCommand('irsdk-sim', { usage: USAGE, flags: FLAGS }, main);

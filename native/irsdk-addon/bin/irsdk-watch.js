@@ -6,9 +6,10 @@
 
 const irsdk = require('..');
 const { renderView, renderCatalogue, driversOf, statusLine, clip } = require('../lib/cli/watch-view');
-const { renderVariables, variableList } = require('../lib/cli/variables-view');
+const { renderVariables } = require('../lib/cli/variables-view');
 const { createWatcher } = require('../lib/watcher');
-const { UsageError, parseFlags, numberFlag, runCommand, onExitSignal, publishFailure } = require('../lib/cli/command-line');
+const { UsageError, runCommand } = require('../lib/cli/command-line');
+const { onExitSignal } = require('../lib/exit-signal');
 
 const USAGE = `Usage: irsdk-watch [options]
 
@@ -30,26 +31,22 @@ Shows the simulator's live telemetry, refreshed until Ctrl-C. Without
 const FLAGS = {
   once: { type: 'boolean' },
   all: { type: 'boolean' },
-  'vars-live': { type: 'string' },
+  'vars-live': { type: 'list', example: 'Throttle,Brake' },
   json: { type: 'boolean' },
   vars: { type: 'boolean' },
   session: { type: 'boolean' },
   simulate: { type: 'boolean' },
-  cars: { type: 'string' },
-  interval: { type: 'string' },
-  help: { type: 'boolean', short: 'h' },
+  cars: { type: 'number', min: 1, max: 64, integer: true },
+  interval: { type: 'number', min: 20, max: 60000 },
 };
 
-function options(argv) {
-  const values = parseFlags(argv, FLAGS);
-  if (values.help) return { help: true };
+function options(values) {
   const modes = ['once', 'vars', 'session'].filter((mode) => values[mode]);
   if (modes.length > 1) throw new UsageError(`--${modes[0]} and --${modes[1]} cannot be used together`);
   if (values.json && !values.once && !values.vars) throw new UsageError('--json needs --once or --vars');
   if (values.cars !== undefined && !values.simulate) throw new UsageError('--cars needs --simulate');
   if (values.all && !values.once) throw new UsageError('--all needs --once');
-  const names = values['vars-live'] === undefined ? undefined : variableList(values['vars-live']);
-  if (names !== undefined && names.length === 0) throw new UsageError('--vars-live needs a list of variable names, like Throttle,Brake');
+  const names = values['vars-live'];
   if (names !== undefined && (values.all || values.vars || values.session)) {
     throw new UsageError('--vars-live cannot be used with --all, --vars or --session');
   }
@@ -59,8 +56,8 @@ function options(argv) {
     names,
     json: values.json === true,
     simulate: values.simulate === true,
-    cars: numberFlag(values, 'cars', { fallback: 24, min: 1, max: 64, integer: true }),
-    interval: numberFlag(values, 'interval', { fallback: 200, min: 20, max: 60000 }),
+    cars: values.cars ?? 24,
+    interval: values.interval ?? 200,
   };
 }
 
@@ -169,12 +166,8 @@ async function watch(settings, title, quit) {
   return 0;
 }
 
-async function main(argv) {
-  const settings = options(argv);
-  if (settings.help) {
-    process.stdout.write(USAGE);
-    return 0;
-  }
+async function main(values) {
+  const settings = options(values);
   // Listening from the start, so a Ctrl-C at any moment still restores the
   // terminal and removes the stand-in's block.
   let quitNow;
@@ -185,6 +178,7 @@ async function main(argv) {
     if (settings.simulate) {
       // Loaded only here, so reading a real block needs no publisher.
       const { startSimulator } = require('../lib/sim/simulator');
+      const { publishFailure } = require('../lib/sim/publish-failure');
       try {
         simulator = startSimulator({ cars: settings.cars });
       } catch (error) {
@@ -204,4 +198,4 @@ async function main(argv) {
   }
 }
 
-runCommand('irsdk-watch', USAGE, main);
+runCommand('irsdk-watch', { usage: USAGE, flags: FLAGS }, main);

@@ -1,60 +1,14 @@
 'use strict';
-// Commands to the simulator: the code of every command it takes, the names
-// of its modes and bits, and one helper per command over the module's
-// broadcast(). A helper returns broadcast's result ({ success: true } or
-// { success: false, message }); a bad argument throws a TypeError or
-// RangeError before anything is sent.
+// Commands to the simulator: one helper per command over the module's
+// broadcast(), with the codes, modes and bits of command-table.js. A helper
+// returns broadcast's result ({ success: true } or { success: false,
+// message }); a bad argument throws a TypeError or RangeError before
+// anything is sent.
 
-const { loadBinary } = require('./load-binary');
-
-const CODES = {
-  switchCameraToPosition: 0,
-  switchCameraToCar: 1,
-  setCameraState: 2,
-  setReplaySpeed: 3,
-  setReplayPosition: 4,
-  searchReplay: 5,
-  setReplayState: 6,
-  reloadTextures: 7,
-  chat: 8,
-  pitService: 9,
-  diskTelemetry: 10,
-  forceFeedback: 11,
-  searchReplaySessionTime: 12,
-  videoCapture: 13,
-};
-
-// Car numbers that stand for a car chosen by the simulator.
-const SPECIAL_CARS = { exitingPits: -1, leader: -2, incident: -3 };
-
-// Camera state bits a tool may set; 0x1 and 0x2 are the simulator's own.
-const CAMERA_STATE = {
-  cameraToolActive: 0x4,
-  uiHidden: 0x8,
-  autoShotSelection: 0x10,
-  temporaryEdits: 0x20,
-  keyAcceleration: 0x40,
-  keyAcceleration10x: 0x80,
-  mouseAimMode: 0x100,
-};
-const SIMULATOR_CAMERA_STATE = 0x1 | 0x2;
-
-const REPLAY_POSITION = { start: 0, current: 1, end: 2 };
-const REPLAY_SEARCH = {
-  toStart: 0, toEnd: 1, previousSession: 2, nextSession: 3, previousLap: 4,
-  nextLap: 5, previousFrame: 6, nextFrame: 7, previousIncident: 8, nextIncident: 9,
-};
-const REPLAY_STATE = { eraseTape: 0 };
-const TEXTURES = { all: 0, car: 1 };
-const CHAT = { macro: 0, begin: 1, reply: 2, cancel: 3 };
-const PIT = {
-  clearAll: 0, windscreen: 1, fuel: 2, lf: 3, rf: 4, lr: 5, rr: 6, clearTyres: 7,
-  fastRepair: 8, clearWindscreen: 9, clearFastRepair: 10, clearFuel: 11, compound: 12,
-};
-const TYRES = ['lf', 'rf', 'lr', 'rr'];
-const DISK_TELEMETRY = { stop: 0, start: 1, restart: 2 };
-const FORCE_FEEDBACK = { maxForce: 0 };
-const VIDEO_CAPTURE = { screenshot: 0, start: 1, stop: 2, toggle: 3, showTimer: 4, hideTimer: 5 };
+const {
+  CODES, SPECIAL_CARS, CAMERA_STATE, SIMULATOR_CAMERA_STATE, REPLAY_POSITION, REPLAY_SEARCH, REPLAY_STATE,
+  TEXTURES, CHAT, PIT, TYRES, DISK_TELEMETRY, FORCE_FEEDBACK, VIDEO_CAPTURE,
+} = require('./command-table');
 
 // Field limits: a 16-bit field, a whole 32-bit field read as signed.
 const UINT16 = 0xffff;
@@ -77,9 +31,11 @@ function named(name, value, table) {
   return table[value];
 }
 
+// A car number, or the (negative) number of a special car.
+const LOWEST_CAR = Math.min(...Object.values(SPECIAL_CARS));
 function carNumber(car) {
   if (typeof car === 'string') return named('car', car, SPECIAL_CARS);
-  return integer('car', car, -3, UINT16);
+  return integer('car', car, LOWEST_CAR, UINT16);
 }
 
 // State bits as a number, one CAMERA_STATE name or an array of them.
@@ -115,9 +71,16 @@ function checkedForce(newtonMetres) {
   return newtonMetres;
 }
 
-// The helpers over `broadcast(command, arg1, arg2, arg3)`: the module's
-// own, or one that also notes what it sent (irsdk-send prints the words).
-function createCommands(broadcast) {
+// The helpers over `binding.broadcast` (the native module, as the watcher
+// takes it), or over `broadcast(command, arg1, arg2, arg3)` itself: one
+// that also notes what it sent (irsdk-send prints the words).
+function createCommands(options) {
+  const { binding, broadcast: given } = options ?? {};
+  if (given !== undefined && typeof given !== 'function') throw new TypeError('createCommands: broadcast must be a function');
+  if (given === undefined && typeof binding?.broadcast !== 'function') {
+    throw new TypeError('createCommands: binding must be the native module, or broadcast a function');
+  }
+  const broadcast = given ?? ((...args) => binding.broadcast(...args));
   // A command whose first argument is one of its named modes.
   const sendNamed = (code, table, name, arg2) => broadcast(code, table[name], arg2);
 
@@ -194,51 +157,21 @@ function createCommands(broadcast) {
   };
 }
 
-const commands = createCommands(loadBinary('irsdk.node').broadcast);
+// The helpers over the package's own module, loaded with the first command
+// sent: requiring the helpers, or checking a command that is refused, loads
+// nothing.
+let packageBinding = null;
+const commands = createCommands({
+  broadcast: (...args) => {
+    packageBinding ??= require('./load-binary').loadBinary('irsdk.node');
+    return packageBinding.broadcast(...args);
+  },
+});
 
-const signed16 = (word) => (word << 16) >> 16;
-
-// The command and arguments in a message's two words, as a receiver reads
-// them: 16-bit fields signed, the second word signed, and the force of a
-// force-feedback command back in newton-metres.
-function decodeCommand(wParam, lParam) {
-  const command = wParam & 0xffff;
-  const arg1 = signed16(wParam >>> 16);
-  if (command === CODES.switchCameraToPosition || command === CODES.switchCameraToCar) {
-    return { command, arg1, arg2: signed16(lParam & 0xffff), arg3: signed16(lParam >>> 16) };
-  }
-  if (command === CODES.forceFeedback) return { command, arg1, arg2: (lParam | 0) / 65536 };
-  return { command, arg1, arg2: lParam | 0 };
+// The dotted names of every helper of `group` ('pit.fuel', ...).
+function helperNames(group = commands, prefix = '') {
+  return Object.entries(group).flatMap(([name, value]) =>
+    (typeof value === 'function' ? [`${prefix}${name}`] : helperNames(value, `${prefix}${name}.`)));
 }
 
-// The two words broadcast() packs a command into, as unsigned numbers: the
-// code and arg1 in the first; arg2 in the second, or arg2 and arg3 as its
-// halves for the camera switches, or newton-metres times 65536, rounded
-// toward zero, for force feedback. For arguments broadcast() took.
-function encodeCommand(command, arg1, arg2 = 0, arg3 = 0) {
-  const wParam = ((command & 0xffff) | ((arg1 & 0xffff) << 16)) >>> 0;
-  if (command === CODES.switchCameraToPosition || command === CODES.switchCameraToCar) {
-    return [wParam, ((arg2 & 0xffff) | ((arg3 & 0xffff) << 16)) >>> 0];
-  }
-  if (command === CODES.forceFeedback) return [wParam, Math.trunc(arg2 * 65536) >>> 0];
-  return [wParam, arg2 >>> 0];
-}
-
-module.exports = {
-  commands,
-  createCommands,
-  decodeCommand,
-  encodeCommand,
-  CODES,
-  SPECIAL_CARS,
-  CAMERA_STATE,
-  REPLAY_POSITION,
-  REPLAY_SEARCH,
-  REPLAY_STATE,
-  TEXTURES,
-  CHAT,
-  PIT,
-  DISK_TELEMETRY,
-  FORCE_FEEDBACK,
-  VIDEO_CAPTURE,
-};
+module.exports = { commands, createCommands, helperNames };

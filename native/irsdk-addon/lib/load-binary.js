@@ -17,6 +17,7 @@ const platform = () => `${process.platform}-${process.arch}`;
 
 const prebuiltFile = (fileName) => path.join(root, 'prebuilds', platform(), fileName);
 
+// Where a binary is looked for, in order.
 const candidates = (fileName) => [path.join(root, 'build', 'Release', fileName), prebuiltFile(fileName)];
 
 // The platforms this copy of the package has binaries for.
@@ -39,4 +40,4 @@ function loadBinary(fileName) {
   return require(found);
 }
 
-module.exports = { loadBinary, prebuiltFile, ADDONS };
+module.exports = { loadBinary, candidates, prebuiltFile, ADDONS };

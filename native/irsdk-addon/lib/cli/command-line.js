@@ -1,9 +1,11 @@
 'use strict';
-// Command-line plumbing shared by the commands: flag parsing with a usage
-// message and exit code 2 for a wrong command line, number flags, and
-// clean-up on Ctrl-C, SIGTERM, a closed terminal or a parent that is gone.
+// Command-line plumbing shared by the commands: one reader of every
+// command's flags (node:util's parseArgs, with a number type and a
+// comma-list type), one rule for a wrong command line (the message, then
+// the usage, exit code 2) and for -h and --help, and the exit codes.
 
 const { parseArgs } = require('node:util');
+const { commaList } = require('../comma-list');
 
 // The commands' exit codes.
 const EXIT = Object.freeze({
@@ -16,14 +18,28 @@ const EXIT = Object.freeze({
 
 class UsageError extends Error {}
 
+// Every command takes these.
+const HELP = { help: { type: 'boolean', short: 'h' } };
+
+const takesValue = (flag) => flag !== undefined && flag.type !== 'boolean';
+
+// The flags as parseArgs takes them: a number or a list is a string to it.
+function parserOptions(flags) {
+  return Object.fromEntries(Object.entries(flags).map(([name, { type, short, multiple }]) => [name, {
+    type: type === 'boolean' ? 'boolean' : 'string',
+    ...(short !== undefined && { short }),
+    ...(multiple !== undefined && { multiple }),
+  }]));
+}
+
 // A negative number after a flag that takes a value, such as `--hz -1`,
 // is that flag's value: joined as `--hz=-1`, it reaches the range check
 // instead of parseArgs taking it for an option.
-function joinNegativeValues(argv, options) {
+function joinNegativeValues(argv, flags) {
   const joined = [];
   for (let i = 0; i < argv.length; i++) {
     const flag = argv[i].startsWith('--') ? argv[i].slice(2) : null;
-    if (flag !== null && options[flag]?.type === 'string' && /^-(\d|\.\d|Infinity$)/.test(argv[i + 1] ?? '')) {
+    if (flag !== null && takesValue(flags[flag]) && /^-(\d|\.\d|Infinity$)/.test(argv[i + 1] ?? '')) {
       joined.push(`${argv[i]}=${argv[i + 1]}`);
       i += 1;
     } else {
@@ -33,35 +49,87 @@ function joinNegativeValues(argv, options) {
   return joined;
 }
 
-// Parses argv against `options` (util.parseArgs form). Throws UsageError.
-function parseFlags(argv, options) {
-  try {
-    return parseArgs({ args: joinNegativeValues(argv, options), options, strict: true, allowPositionals: false }).values;
-  } catch (error) {
-    throw new UsageError(error.message);
+// For a command whose words after its flags are its own (irsdk-send
+// pit.fuel 40, replay.setSpeed -4): the flags end at the first word that is
+// neither a flag nor a flag's value, or at `--`; the rest is left as it is.
+function splitWords(argv, flags) {
+  const byShort = new Map(Object.values(flags).filter((flag) => flag.short).map((flag) => [flag.short, flag]));
+  for (let i = 0; i < argv.length; i++) {
+    const word = argv[i];
+    if (word === '--') return { head: argv.slice(0, i), words: argv.slice(i + 1) };
+    if (!word.startsWith('-') || word === '-') return { head: argv.slice(0, i), words: argv.slice(i) };
+    const flag = word.startsWith('--') ? flags[word.slice(2)] : word.length === 2 ? byShort.get(word[1]) : undefined;
+    if (takesValue(flag)) i += 1;
   }
+  return { head: argv, words: [] };
 }
 
-// The number in flag `name`, or `fallback` when it was not given.
-function numberFlag(values, name, { fallback, min = -Infinity, max = Infinity, integer = false, above } = {}) {
-  if (values[name] === undefined) return fallback;
-  const text = values[name].trim();
-  const value = Number(text);
-  const fits = text !== '' && Number.isFinite(value) && value >= min && value <= max &&
+// The number of `--name`, in its range: `above` (exclusive) or `min`, and
+// `max`; `integer` for a whole number.
+function numberValue(name, text, { min = -Infinity, max = Infinity, integer = false, above }) {
+  const value = Number(text.trim());
+  const fits = text.trim() !== '' && Number.isFinite(value) && value >= min && value <= max &&
     (!integer || Number.isInteger(value)) && (above === undefined || value > above);
   if (!fits) {
     const low = above !== undefined ? `above ${above}` : `from ${min}`;
     const range = above !== undefined ? `${low} and at most ${max}` : `${low} to ${max}`;
-    throw new UsageError(`--${name} needs ${integer ? 'a whole number' : 'a number'} ${range}, not "${values[name]}"`);
+    throw new UsageError(`--${name} needs ${integer ? 'a whole number' : 'a number'} ${range}, not "${text}"`);
   }
   return value;
 }
 
-// Runs `main(argv)`; a UsageError prints the message and usage and exits 2,
-// any other error prints its message and exits with its `exitCode`, or 1.
-function runCommand(name, usage, main) {
+// The items of `--name`: a comma list that names at least one.
+function listValue(name, text, { example = 'A,B,C' }) {
+  const items = commaList(text);
+  if (items.length === 0) throw new UsageError(`--${name} needs a comma list such as ${example}, not "${text}"`);
+  return items;
+}
+
+function flagValue(name, value, flag) {
+  const read = { number: numberValue, list: listValue }[flag.type];
+  if (read === undefined) return value;
+  return Array.isArray(value) ? value.map((text) => read(name, text, flag)) : read(name, value, flag);
+}
+
+// Reads argv by `flags`: parseArgs options whose `type` is 'boolean',
+// 'string', 'number' (with `min`, `above`, `max`, `integer`) or 'list'
+// (with an `example` for the message). `positionals` is 'none', 'any'
+// (words between and after the flags) or 'words' (see splitWords).
+// Returns { help: true } for -h or --help, otherwise { values, positionals }
+// with the values of the flags given (a number as a number, a list as an
+// array). Throws UsageError.
+function parseCommandLine(argv, { flags = {}, positionals = 'none' } = {}) {
+  const all = { ...flags, ...HELP };
+  const { head, words } = positionals === 'words' ? splitWords(argv, all) : { head: argv, words: [] };
+  let parsed;
+  try {
+    parsed = parseArgs({
+      args: joinNegativeValues(head, all), options: parserOptions(all), strict: true, allowPositionals: positionals === 'any',
+    });
+  } catch (error) {
+    throw new UsageError(error.message);
+  }
+  if (parsed.values.help) return { help: true };
+  const values = {};
+  for (const [name, value] of Object.entries(parsed.values)) values[name] = flagValue(name, value, all[name]);
+  return { values, positionals: [...parsed.positionals, ...words] };
+}
+
+// Runs `main(values, positionals)` on the command line read by `line`
+// ({ flags, positionals }, as parseCommandLine takes them) and exits with
+// the code it returns. -h or --help prints `usage` and exits 0. A
+// UsageError prints the message and the usage and exits 2; any other error
+// prints its message and exits with its `exitCode`, or 1.
+function runCommand(name, { usage, ...line }, main) {
   Promise.resolve()
-    .then(() => main(process.argv.slice(2)))
+    .then(() => {
+      const read = parseCommandLine(process.argv.slice(2), line);
+      if (read.help) {
+        process.stdout.write(usage);
+        return EXIT.done;
+      }
+      return main(read.values, read.positionals);
+    })
     .then((code) => {
       if (typeof code === 'number') process.exitCode = code;
     })
@@ -76,61 +144,4 @@ function runCommand(name, usage, main) {
     });
 }
 
-const EXIT_SIGNALS = ['SIGINT', 'SIGTERM', 'SIGHUP'];
-const PARENT_CHECK_MS = 1000;
-
-// Whether the process that started us has gone. `npx` (npm exec) runs a
-// command through a shell of its own and, stopped by SIGTERM, exits without
-// passing the signal on, so a process manager that stops `npx irsdk-sim`
-// would leave the stand-in running: the orphan is handed to another parent
-// (POSIX), or keeps the id of a parent that no longer runs (Windows).
-function parentGone(parent) {
-  if (process.ppid !== parent) return true;
-  try {
-    process.kill(parent, 0);
-    return false;
-  } catch (error) {
-    return error.code === 'ESRCH';
-  }
-}
-
-// Calls `handler(reason)` once on the first of Ctrl-C, SIGTERM, a closed
-// terminal or the loss of the parent process; a second signal while it
-// runs ends the process at once.
-function onExitSignal(handler) {
-  let fired = false;
-  const listener = (signal) => {
-    if (fired) process.exit(1);
-    fired = true;
-    handler(signal);
-  };
-  for (const signal of EXIT_SIGNALS) process.on(signal, listener);
-  // Only under npm: a command started directly and left to run on its own
-  // (nohup, setsid) keeps running when its shell goes.
-  const parent = process.ppid;
-  const watch = process.env.npm_execpath === undefined ? null : setInterval(() => {
-    if (!fired && parentGone(parent)) listener('parent gone');
-  }, PARENT_CHECK_MS).unref();
-  return () => {
-    if (watch) clearInterval(watch);
-    for (const signal of EXIT_SIGNALS) process.off(signal, listener);
-  };
-}
-
-// The error of a stand-in that could not publish, with what to do next;
-// told apart by the publisher's codes.
-function publishFailure(error) {
-  // Loaded only here: reading a block needs no publisher.
-  const { PUBLISH_ERRORS } = require('../sim/publisher');
-  const hints = {
-    [PUBLISH_ERRORS.inUse]: 'the simulator or another stand-in is running; stop it first',
-    [PUBLISH_ERRORS.exists]: 'if no simulator or stand-in of yours is running, start with --replace to take them over',
-    [PUBLISH_ERRORS.foreign]: 'only that user can remove it; to run beside it, give this stand-in and its readers ' +
-      'names of their own with IRSDK_POSIX_NAME_SUFFIX (letters, digits, - and _)',
-  };
-  const message = error.message.replace(/^create\w+: /, '');
-  if (!Object.hasOwn(hints, error.code)) return error;
-  return Object.assign(new Error(`${message}: ${hints[error.code]}`), { code: error.code });
-}
-
-module.exports = { EXIT, UsageError, publishFailure, parseFlags, numberFlag, runCommand, onExitSignal };
+module.exports = { EXIT, UsageError, parseCommandLine, runCommand };

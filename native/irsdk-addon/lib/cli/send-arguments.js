@@ -4,6 +4,8 @@
 // missing or extra argument is refused the same way for every helper.
 
 const { UsageError } = require('./command-line');
+const { commaList } = require('../comma-list');
+const { TYRES } = require('../command-table');
 
 // Each helper that takes arguments, with what it takes on the command line:
 // `required` words in order, then `optional` ones, then either `list` (one
@@ -23,7 +25,7 @@ const HELPER_ARGUMENTS = {
   'textures.reloadCar': { required: ['carIdx'] },
   'chat.macro': { required: ['number'] },
   'pit.fuel': { required: ['litres'] },
-  'pit.tyres': { options: ['lf', 'rf', 'lr', 'rr'] },
+  'pit.tyres': { options: TYRES },
   'pit.compound': { required: ['index'] },
   'forceFeedback.setMaxForce': { required: ['newtonMetres'] },
 };
@@ -53,9 +55,8 @@ function scalar(text) {
   return text.trim() !== '' && Number.isFinite(Number(text)) ? Number(text) : text;
 }
 
-// The items of a list, from words and comma lists; blanks are left out, so
-// a trailing comma does no harm.
-const listItems = (words) => words.flatMap((word) => word.split(',')).filter((item) => item.trim() !== '').map(scalar);
+// The items of a list, from words and comma lists.
+const listItems = (words) => commaList(words.join(',')).map(scalar);
 
 // The helper's arguments from the words after its name. Throws UsageError
 // for a missing or extra argument or an option the helper does not take;
@@ -96,4 +97,4 @@ function argumentWords(args) {
   });
 }
 
-module.exports = { HELPER_ARGUMENTS, helperArguments, argumentWords, synopsis };
+module.exports = { HELPER_ARGUMENTS, helperArguments, argumentWords };

@@ -28,9 +28,4 @@ function renderVariables({ title = 'irsdk-watch', state, tick, names, values }) 
   return lines;
 }
 
-// The names of --vars-live: a comma-separated list, blanks ignored.
-function variableList(text) {
-  return text.split(',').map((name) => name.trim()).filter((name) => name.length > 0);
-}
-
-module.exports = { renderVariables, variableList, valueText };
+module.exports = { renderVariables };

@@ -4,6 +4,7 @@
 // command only has to put them on the screen.
 
 const stringWidth = require('string-width');
+const { lapTime, clock } = require('../time-text');
 
 const STATES = ['invalid', 'gridding', 'warm-up', 'formation', 'racing', 'checkered', 'cool-down'];
 const SKIES = ['clear', 'partly cloudy', 'mostly cloudy', 'overcast'];
@@ -19,21 +20,6 @@ function fixed(value, digits, unit = '') {
 
 function whole(value) {
   return isNumber(value) && Number.isFinite(value) ? String(Math.round(value)) : isNumber(value) ? String(value) : DASH;
-}
-
-// Seconds as m:ss.mmm; negative times mean "none yet" in per-car arrays.
-function lapTime(value) {
-  if (!isNumber(value) || !Number.isFinite(value) || value <= 0) return DASH;
-  const minutes = Math.floor(value / 60);
-  return `${minutes}:${(value - minutes * 60).toFixed(3).padStart(6, '0')}`;
-}
-
-function clock(value) {
-  if (!isNumber(value) || !Number.isFinite(value)) return fixed(value, 1);
-  const hours = Math.floor(value / 3600);
-  const minutes = Math.floor((value % 3600) / 60);
-  const seconds = (value % 60).toFixed(1).padStart(4, '0');
-  return `${hours}:${String(minutes).padStart(2, '0')}:${seconds}`;
 }
 
 function named(value, names) {
@@ -190,4 +176,4 @@ function renderCatalogue(variables) {
   return lines;
 }
 
-module.exports = { renderView, renderCatalogue, driversOf, statusLine, clip, fit, lapTime, clock };
+module.exports = { renderView, renderCatalogue, driversOf, statusLine, clip, fit };

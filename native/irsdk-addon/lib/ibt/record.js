@@ -6,7 +6,7 @@
 
 const { createWatcher } = require('../watcher');
 const { createTelemetryFileWriter, fileVariables } = require('./writer');
-const { onExitSignal } = require('../cli/command-line');
+const { onExitSignal } = require('../exit-signal');
 
 const FLUSH_MS = 1000;
 const DEFAULT_TICK_RATE = 60;

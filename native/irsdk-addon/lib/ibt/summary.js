@@ -3,7 +3,7 @@
 // and header, and a table of laps from its samples.
 
 const { parseSessionInfo } = require('../session-info');
-const { lapTime, clock } = require('../cli/watch-view');
+const { lapTime, clock } = require('../time-text');
 const { createLapTimer, LAP_NAMES } = require('./laps');
 
 const DASH = '–';
@@ -71,4 +71,4 @@ function summarize(file) {
   return lines;
 }
 
-module.exports = { summarize, sessionFacts };
+module.exports = { summarize };

@@ -49,4 +49,4 @@ function createCommandGate({ commands, token, allowed = ALLOWED }) {
   };
 }
 
-module.exports = { createCommandGate, ALLOWED };
+module.exports = { createCommandGate };

@@ -45,4 +45,4 @@ function startHeartbeat({ clients, intervalMs, idleMs }) {
   };
 }
 
-module.exports = { startHeartbeat, IDLE_CLOSE };
+module.exports = { startHeartbeat };

@@ -8,7 +8,7 @@ const { createTelemetryHub } = require('./telemetry-hub');
 const { createOverlayServer, DEFAULT_PORT } = require('./server');
 const { createToken, isLoopbackHost } = require('./access');
 const { browserHosts } = require('./addresses');
-const { OVERLAYS } = require('./static-files');
+const { OVERLAYS } = require('./overlays');
 
 // Why a port cannot be listened on, for the codes a user can act on.
 const LISTEN_FAILURES = {
@@ -58,7 +58,8 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   if (allowCommands) {
     const { createCommandGate } = require('./command-gate');
     commandToken = createToken();
-    commandGate = createCommandGate({ commands: require('../commands').commands, token: commandToken });
+    const { commands, createCommands } = require('../commands');
+    commandGate = createCommandGate({ commands: binding === undefined ? commands : createCommands({ binding }), token: commandToken });
   }
   let hub = null;
   let server = null;
@@ -99,4 +100,4 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   };
 }
 
-module.exports = { startServe, DEFAULT_PORT };
+module.exports = { startServe };

@@ -15,15 +15,8 @@ const { guardBrokerConnections } = require('./broker-guard');
 const { createFrameRate } = require('./frame-rate');
 const { createValuesEncoder } = require('./frame-json');
 const messages = require('./messages');
+const { OVERLAY_VARS } = require('./overlays');
 
-// What the four overlays read (each page's VARS), so that a team's viewers
-// see every page.
-const OVERLAY_VARS = [
-  'Throttle', 'Brake', 'Clutch', 'SteeringWheelAngle', 'SteeringWheelAngleMax',
-  'RPM', 'Gear', 'Speed', 'ShiftIndicatorPct', 'DisplayUnits',
-  'PlayerCarIdx', 'CarIdxLapDistPct', 'CarIdxEstTime', 'CarIdxOnPitRoad', 'CarIdxPosition', 'CarIdxLapCompleted',
-  'FuelLevel', 'FuelLevelPct', 'Lap', 'SessionLapsRemainEx', 'SessionLapsRemain', 'SessionTime',
-];
 const DEFAULT_HZ = 10;
 const RECONNECT_MS = 2000;
 const GOODBYE_MS = 3000;
@@ -74,7 +67,7 @@ function safeBrokerUrl(url) {
 }
 
 // Options: hub, url (mqtt://, mqtts://, ws:// or wss://), topic (prefix),
-// names (variables; default OVERLAY_VARS, null for all), hz (10),
+// names (variables; default what the overlays read, null for all), hz (10),
 // username, password (or in the URL), mqttOptions (more for mqtt.connect).
 // Events go to onEvent({ type: 'connected' | 'offline' | 'error', message }).
 function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_HZ, username, password, mqttOptions = {}, onEvent = () => {} }) {
@@ -179,4 +172,4 @@ function createMqttRelay({ hub, url, topic, names = OVERLAY_VARS, hz = DEFAULT_H
   };
 }
 
-module.exports = { createMqttRelay, checkRelayOptions, brokerUrlProblem, topicPrefixProblem, safeBrokerUrl, OVERLAY_VARS, DEFAULT_HZ, MAX_TOPIC_BYTES };
+module.exports = { createMqttRelay, checkRelayOptions, brokerUrlProblem, topicPrefixProblem, safeBrokerUrl, MAX_TOPIC_BYTES };

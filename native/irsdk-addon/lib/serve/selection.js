@@ -5,8 +5,20 @@
 // so that clients that ask for the same variables in any order share one
 // encoding of each frame, and their frames list the values in that order.
 
+const { commaList } = require('../comma-list');
+
 const MAX_NAMES = 1024;
 const NAME_PATTERN = /^[A-Za-z0-9_]{1,64}$/;
+
+// A selection's names as the server keeps them, a sorted set: { names },
+// or { error } when they are none, too many or not variable names.
+function selectionNames(list) {
+  const names = [...new Set(list)].sort();
+  if (names.length === 0 || names.length > MAX_NAMES || !names.every((name) => NAME_PATTERN.test(name))) {
+    return { error: 'vars must be a comma-separated list of variable names' };
+  }
+  return { names };
+}
 
 // { names, hz } (names null for every variable, hz null for every frame),
 // or { error } for a query we cannot serve.
@@ -14,10 +26,9 @@ function readSelection(params) {
   let names = null;
   const vars = params.get('vars');
   if (vars !== null) {
-    names = [...new Set(vars.split(',').map((name) => name.trim()).filter((name) => name !== ''))].sort();
-    if (names.length === 0 || names.length > MAX_NAMES || !names.every((name) => NAME_PATTERN.test(name))) {
-      return { error: 'vars must be a comma-separated list of variable names' };
-    }
+    const selected = selectionNames(commaList(vars));
+    if (selected.error !== undefined) return selected;
+    names = selected.names;
   }
   let hz = null;
   const rate = params.get('hz');
@@ -31,4 +42,4 @@ function readSelection(params) {
 // The key under which clients of one selection share its encoder.
 const selectionKey = (names) => (names === null ? '*' : names.join(','));
 
-module.exports = { readSelection, selectionKey, MAX_NAMES };
+module.exports = { readSelection, selectionNames, selectionKey };

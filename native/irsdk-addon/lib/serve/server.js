@@ -363,4 +363,4 @@ function createOverlayServer({ hub, host = '127.0.0.1', port = DEFAULT_PORT, acc
   };
 }
 
-module.exports = { createOverlayServer, DEFAULT_PORT, DEFAULT_LIMITS, MAX_MESSAGE_BYTES, MAX_CLIENTS, PAGE_SLOTS, MAX_BACKLOG_BYTES };
+module.exports = { createOverlayServer, DEFAULT_PORT, MAX_CLIENTS, PAGE_SLOTS };

@@ -1,22 +1,15 @@
 'use strict';
-// The files the server hands to browsers: the overlay pages, their shared
-// modules and the two libraries they load. A fixed table of paths, so no
-// request can name any other file.
+// The files the server hands to browsers: the overlay pages (overlays.js),
+// their shared modules and the two libraries they load. A fixed table of
+// paths, so no request can name any other file.
 
 const fs = require('node:fs');
 const path = require('node:path');
 
+const { OVERLAYS } = require('./overlays');
+
 const PAGES = path.join(__dirname, 'pages');
 const modulePath = (name, file) => path.join(path.dirname(require.resolve(`${name}/package.json`)), file);
-
-// Each overlay: its path under /overlay/, its title and the size it draws
-// at on a 1920x1080 scene (a browser source can be cropped to it).
-const OVERLAYS = {
-  inputs: { title: 'Input trace', width: 640, height: 200 },
-  tachometer: { title: 'Tachometer', width: 360, height: 360 },
-  relative: { title: 'Relative', width: 560, height: 420 },
-  fuel: { title: 'Fuel', width: 320, height: 240 },
-};
 
 const TYPES = { '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8' };
 
@@ -27,7 +20,7 @@ const FILES = {
   '/vendor/uPlot.min.css': modulePath('uplot', 'dist/uPlot.min.css'),
   '/vendor/mqtt.esm.js': modulePath('mqtt', 'dist/mqtt.esm.js'),
 };
-for (const name of Object.keys(OVERLAYS)) FILES[`/overlay/${name}.js`] = path.join(PAGES, `${name}.js`);
+for (const [name, { file }] of Object.entries(OVERLAYS)) FILES[`/overlay/${name}.js`] = path.join(PAGES, file);
 
 // Pages may talk to this server or to any broker's WebSocket (broker mode),
 // and run nothing but their own files.
@@ -90,4 +83,4 @@ function lookup(pathname) {
   return { type: TYPES[path.extname(pathname)], body: fileBody(FILES[pathname]), html: false };
 }
 
-module.exports = { lookup, OVERLAYS, PAGE_POLICY };
+module.exports = { lookup, PAGE_POLICY };

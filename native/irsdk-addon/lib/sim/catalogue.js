@@ -330,10 +330,6 @@ own('BoostLevel', 'float', 'bar', 'Turbo boost pressure', (r) => r.player.thrott
 own('HybridDeployPct', 'float', '%', 'Hybrid energy deployed', () => 0);
 own('HybridStoragePct', 'float', '%', 'Hybrid energy stored', () => 0);
 
-function byteLength(text) {
-  return Buffer.byteLength(text, 'utf8');
-}
-
 // Layout records for the publisher: the fields the block describes.
 function variableRecords() {
   return catalogue.map(({ name, description, unit, type, count }) => ({ name, description, unit, type, count }));
@@ -344,4 +340,4 @@ function catalogueValues(race) {
   return catalogue.map((entry) => entry.get(race));
 }
 
-module.exports = { catalogue, variableRecords, catalogueValues, byteLength, CAR_SLOTS, STAND_IN_MARK };
+module.exports = { catalogue, variableRecords, catalogueValues, CAR_SLOTS, STAND_IN_MARK };

@@ -6,15 +6,12 @@
 // also becomes one line for irsdk-sim to print.
 
 const {
-  decodeCommand, CODES, SPECIAL_CARS, CAMERA_STATE, REPLAY_POSITION, REPLAY_SEARCH,
-  REPLAY_STATE, TEXTURES, CHAT, PIT, DISK_TELEMETRY, FORCE_FEEDBACK, VIDEO_CAPTURE,
-} = require('../commands');
+  CODES, SPECIAL_CARS, CAMERA_STATE, SIMULATOR_CAMERA_STATE, REPLAY_POSITION, REPLAY_SEARCH,
+  REPLAY_STATE, TEXTURES, CHAT, PIT, TYRES, PIT_FLAGS, DISK_TELEMETRY, FORCE_FEEDBACK, VIDEO_CAPTURE,
+} = require('../command-table');
+const { decodeCommand } = require('../command-words');
 
-// PitSvFlags: one bit per request.
-const PIT_FLAGS = { lf: 0x1, rf: 0x2, lr: 0x4, rr: 0x8, fuel: 0x10, windscreen: 0x20, fastRepair: 0x40 };
-const TYRE_FLAGS = PIT_FLAGS.lf | PIT_FLAGS.rf | PIT_FLAGS.lr | PIT_FLAGS.rr;
-const TYRES = ['lf', 'rf', 'lr', 'rr'];
-const SIMULATOR_CAMERA_STATE = 0x3;
+const TYRE_FLAGS = TYRES.reduce((flags, tyre) => flags | PIT_FLAGS[tyre], 0);
 const LAP_SECONDS = 86;
 
 const nameOf = (table, value) => Object.keys(table).find((key) => table[key] === value);
@@ -218,4 +215,4 @@ function applyCommand(controls, race, wParam, lParam, groups = []) {
   return `${label} (${words}): ${effect}`;
 }
 
-module.exports = { createControls, stepControls, applyCommand, replayFrame, isReplayPlaying, tapeLength, PIT_FLAGS };
+module.exports = { createControls, stepControls, applyCommand, replayFrame, isReplayPlaying, tapeLength };

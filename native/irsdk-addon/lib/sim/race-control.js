@@ -176,4 +176,4 @@ function updateFlags(race) {
   for (const car of race.cars) car.flags = carFlags(race, car, race.flags);
 }
 
-module.exports = { FLAGS, startControl, stepControl, speedLimit, updateFlags, CAUTION_SPEED };
+module.exports = { startControl, stepControl, speedLimit, updateFlags, CAUTION_SPEED };

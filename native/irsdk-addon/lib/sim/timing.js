@@ -154,5 +154,5 @@ function lapDeltas(race, car) {
 }
 
 module.exports = {
-  startTiming, recordMarks, timeBehind, estimatedTime, completeLap, lapDeltas, createReferences, raceDistance, POINTS_PER_LAP,
+  startTiming, recordMarks, timeBehind, estimatedTime, completeLap, lapDeltas, createReferences, raceDistance,
 };

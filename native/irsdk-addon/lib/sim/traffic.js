@@ -78,4 +78,4 @@ function carLeftRight(race) {
   return right === 1 ? LEFT_RIGHT.carRight : LEFT_RIGHT.clear;
 }
 
-module.exports = { stepTraffic, carLeftRight, LEFT_RIGHT, CAR_LENGTH };
+module.exports = { stepTraffic, carLeftRight, CAR_LENGTH };

@@ -5,9 +5,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 
-const { irsdk, withBlock } = require('./helpers');
+const { irsdk, withBlock, packageRoot } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
-const { HELPER_CASES, RAW_CASES, callHelper, helperNames } = require('./fixtures/command-cases');
+const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
+const { spawnSync } = require('node:child_process');
+const path = require('node:path');
+const { helperNames, createCommands } = require('../../lib/commands');
+const { encodeCommand, decodeCommand } = require('../../lib/command-words');
 const { listenForCommands } = require('../../lib/sim/command-listener');
 const { startSimulator } = require('../../lib/sim/simulator');
 const { createRace } = require('../../lib/sim/race');
@@ -266,6 +270,72 @@ test('the stand-in acts on every command through the variables a session shows',
       sent.map(([wParam, lParam]) => `${hex(wParam)} ${hex(lParam)}`), helper);
     for (const line of taken) assert.doesNotMatch(line, /ignored|\n/, line);
   }
+});
+
+// What broadcast() is asked to send for one helper call, with no module.
+function messagesOf(helper, args) {
+  const messages = [];
+  const commands = createCommands({ broadcast: (...message) => { messages.push(message); return { success: true }; } });
+  assert.deepEqual(callHelper(commands, helper, args), { success: true }, helper);
+  return messages;
+}
+
+test('the stand-in reads every helper\'s words back as the command the helper sent', () => {
+  const race = createRace({ cars: 4 });
+  const controls = createControls(race, { hz: 60, tankLitres: 100 });
+  // Where the stand-in names a command otherwise than by its helper.
+  const LABELS = { 'replay.play': 'replay.setSpeed 1 ', 'replay.pause': 'replay.setSpeed 0 ' };
+  const hex = (word) => `0x${word.toString(16).padStart(8, '0')}`;
+  for (const { helper, args, sent } of HELPER_CASES) {
+    const label = `${helper}(${JSON.stringify(args).slice(1, -1)})`;
+    const messages = messagesOf(helper, args);
+    assert.deepEqual(messages.map((message) => encodeCommand(...message)), sent, label);
+    const lines = sent.map(([wParam, lParam]) => {
+      // Decoding is the inverse of the packing: the same words again.
+      const { command, arg1, arg2, arg3 } = decodeCommand(wParam, lParam);
+      assert.deepEqual(encodeCommand(command, arg1, arg2, arg3), [wParam, lParam], label);
+      const line = applyCommand(controls, race, wParam, lParam);
+      assert.ok(line.startsWith(LABELS[helper] ?? helper), `${label}: ${line}`);
+      assert.ok(line.includes(`(${hex(wParam)} ${hex(lParam)})`), `${label}: ${line}`);
+      assert.doesNotMatch(line, /ignored|not a command/, label);
+      return line;
+    });
+    // Each name a helper took (a mode, a car, a state bit, a tyre) is the
+    // one the stand-in says it acted on.
+    const names = args.flatMap((arg) => (typeof arg === 'string' ? [arg] : Array.isArray(arg) ? arg : []));
+    if (helper === 'pit.tyres') names.push(...Object.keys(args[0] ?? { lf: 0, rf: 0, lr: 0, rr: 0 }));
+    for (const name of names) assert.ok(lines.some((line) => line.includes(name)), `${label}: ${name} in ${lines}`);
+  }
+});
+
+test('the helpers send through the binding or the broadcast they are given, and refuse anything else', () => {
+  const sent = [];
+  const binding = { broadcast: (...message) => { sent.push(message); return { success: true }; } };
+  assert.deepEqual(createCommands({ binding }).pit.fuel(40), { success: true });
+  assert.deepEqual(createCommands({ binding }).camera.switchToCar('leader', 2, 1), { success: true });
+  assert.deepEqual(sent, [[9, 2, 40], [1, -2, 2, 1]]);
+  for (const options of [undefined, null, {}, { binding: {} }, { binding: irsdk.getStatus }, { broadcast: 'send' }, binding.broadcast]) {
+    assert.throws(() => createCommands(options), TypeError, String(options));
+  }
+});
+
+test('the stand-in and the helpers read and check commands without the native module; the package\'s helpers load it on the first send', () => {
+  const lib = (file) => JSON.stringify(path.join(packageRoot, 'lib', file));
+  const source = `
+    const loaded = () => Object.keys(require.cache).filter((file) => file.endsWith('.node')).map((file) => require('node:path').basename(file));
+    require(${lib('sim/controls.js')});
+    const { commands } = require(${lib('commands.js')});
+    const seen = { required: loaded() };
+    try { commands.pit.fuel(-1); } catch (error) { seen.refused = error.name; }
+    seen.afterRefusal = loaded();
+    seen.result = commands.pit.fuel(1);
+    seen.afterSend = loaded();
+    console.log(JSON.stringify(seen));`;
+  const child = spawnSync(process.execPath, ['-e', source], { encoding: 'utf8', timeout: 20000 });
+  assert.equal(child.status, 0, child.stderr);
+  assert.deepEqual(JSON.parse(child.stdout), {
+    required: [], refused: 'RangeError', afterRefusal: [], result: { success: false, message: NOT_AVAILABLE }, afterSend: ['irsdk.node'],
+  });
 });
 
 test('a camera switch names the group and camera the session text lists, and says when it does not', () => {

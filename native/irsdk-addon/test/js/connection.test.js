@@ -11,7 +11,7 @@ test('the module exports its functions in order, then the JavaScript helpers and
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
       'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
-      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'openTelemetryFile']);
+      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'createCommands', 'openTelemetryFile']);
   const { commands, ...functions } = irsdk;
   for (const name of Object.keys(functions)) assert.equal(typeof irsdk[name], 'function');
   assert.equal(typeof commands.pit.fuel, 'function');

@@ -5,8 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 
 const { irsdk } = require('./helpers');
-const { HELPER_CASES, RAW_CASES, callHelper, helperNames } = require('./fixtures/command-cases');
-const { createCommands, encodeCommand } = require('../../lib/commands');
+const { HELPER_CASES, RAW_CASES, callHelper } = require('./fixtures/command-cases');
+const { createCommands, helperNames } = require('../../lib/commands');
+const { encodeCommand } = require('../../lib/command-words');
 const { UsageError } = require('../../lib/cli/command-line');
 const { HELPER_ARGUMENTS, helperArguments, argumentWords } = require('../../lib/cli/send-arguments');
 
@@ -76,9 +77,11 @@ test('the words irsdk-send prints are those broadcast packs, for every helper', 
   for (const { args, sent } of RAW_CASES) assert.deepEqual(encodeCommand(...args), sent, `broadcast(${args})`);
   for (const { helper, args, sent } of HELPER_CASES) {
     const words = [];
-    const commands = createCommands((...message) => {
-      words.push(encodeCommand(...message));
-      return { success: true };
+    const commands = createCommands({
+      broadcast: (...message) => {
+        words.push(encodeCommand(...message));
+        return { success: true };
+      },
     });
     assert.deepEqual(callHelper(commands, helper, args), { success: true });
     assert.deepEqual(words, sent, `${helper}(${JSON.stringify(args).slice(1, -1)})`);

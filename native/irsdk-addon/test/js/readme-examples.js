@@ -44,4 +44,4 @@ function exampleSource(code) {
   return requires ? `${code}\n` : `const irsdk = require('irsdk-addon');\n${code}\n`;
 }
 
-module.exports = { codeBlocks, readmeExamples, exampleSource };
+module.exports = { readmeExamples, exampleSource };

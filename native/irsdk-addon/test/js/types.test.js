@@ -21,6 +21,16 @@ test('the type declarations check a typical use', { skip }, () => {
   assert.equal(result.status, 0, result.stdout + result.stderr);
 });
 
+// The declarations are split by area; a file index.d.ts leaves out would
+// type nothing a user sees.
+test('index.d.ts exports every area file of lib/types', () => {
+  const index = fs.readFileSync(path.join(packageRoot, 'index.d.ts'), 'utf8');
+  const exported = [...index.matchAll(/^export \* from '\.\/lib\/types\/([\w-]+)';$/gm)].map((match) => `${match[1]}.d.ts`);
+  const files = fs.readdirSync(path.join(packageRoot, 'lib', 'types')).filter((name) => name.endsWith('.d.ts'));
+  assert.ok(files.length >= 6, files.join(', '));
+  assert.deepEqual(exported.sort(), files.sort());
+});
+
 // The generator is not in a packed copy of the package; the file it makes is.
 const generatorPath = path.join(packageRoot, 'tools', 'generate-variable-types.js');
 const noGenerator = fs.existsSync(generatorPath) ? false : 'the generator is not in a packed copy';

@@ -68,10 +68,11 @@ test.afterEach(() => {
   native.stop();
 });
 
-test('the package hands out the six native functions unchanged beside the helpers', () => {
-  for (const name of ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo']) {
-    assert.equal(irsdk[name], native[name], name);
-  }
+test('the package hands out every native function unchanged beside the helpers', () => {
+  const functions = Object.keys(native).filter((name) => typeof native[name] === 'function');
+  // The six that began the module are among them.
+  for (const name of ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo']) assert.ok(functions.includes(name), name);
+  for (const name of functions) assert.equal(irsdk[name], native[name], name);
   assert.equal(irsdk.createWatcher, createWatcher);
   assert.equal(irsdk.parseSessionInfo, require('../../lib/session-info').parseSessionInfo);
 });

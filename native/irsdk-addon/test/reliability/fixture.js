@@ -140,7 +140,7 @@ function assertSound(results) {
 }
 
 module.exports = {
-  CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS, SNAPSHOT_NAMES, SESSION_TEXT, BUFFERS, CARS,
-  soundDescription, soundPlan, expectedData, expectedCatalogue, newestBuffer,
-  assertShapes, assertDenseArray, readAll, assertSound,
+  CAR_VALUES, PER_CAR_ARRAYS, SNAPSHOT_NAMES, SESSION_TEXT,
+  soundDescription, soundPlan, expectedData, expectedCatalogue,
+  assertShapes, readAll, assertSound,
 };

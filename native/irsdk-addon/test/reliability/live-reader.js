@@ -68,4 +68,3 @@ function report(send) {
 if (!isMainThread) report((message) => parentPort.postMessage(message));
 else if (require.main === module) report((message) => process.stdout.write(`${JSON.stringify(message)}\n`));
 
-module.exports = { run };

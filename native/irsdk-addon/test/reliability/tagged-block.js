@@ -69,4 +69,4 @@ function mixedValue(values, tick, names = NAMES) {
   return null;
 }
 
-module.exports = { VARIABLES, NAMES, SELECTED, tag, raw, given, description, mixedValue };
+module.exports = { VARIABLES, NAMES, SELECTED, tag, raw, description, mixedValue };

@@ -29,4 +29,4 @@ const description = () => ({
 // Characters of `text` that the writer never wrote, as code points.
 const foreign = (text) => [...text].filter((c) => !ALPHABET.has(c)).map((c) => c.codePointAt(0));
 
-module.exports = { ALPHABET, SESSION_CHARACTERS, versions, description, foreign };
+module.exports = { SESSION_CHARACTERS, versions, description, foreign };

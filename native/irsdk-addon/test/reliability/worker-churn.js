@@ -1,7 +1,7 @@
 'use strict';
-// Workers that load the module, call every function and go away, half by
-// finishing and half by terminate(): each leaves six function objects whose
-// finalizers must free their binding records.
+// Workers that load the module, call the six first functions and go away,
+// half by finishing and half by terminate(): each leaves a function object
+// per native function, whose finalizers must free their binding records.
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const { publish } = require('../../lib/sim/publisher');

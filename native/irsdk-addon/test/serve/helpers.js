@@ -123,7 +123,7 @@ function freePort() {
 const tickSteps = (frames) => frames.slice(1).map((frame, i) => frame.tick - frames[i].tick);
 const median = (numbers) => [...numbers].sort((a, b) => a - b)[Math.floor(numbers.length / 2)];
 
-module.exports = { startSim, startServe, printedAddresses, openClient, handshakeStatus, httpGet, freePort, tickSteps, median, waitFor, delay };
+module.exports = { startSim, startServe, openClient, handshakeStatus, httpGet, freePort, tickSteps, median, waitFor, delay };
 
 // A mosquitto broker of our own on loopback ports, with a WebSocket
 // listener for pages in broker mode. Anonymous access is for this test

@@ -17,7 +17,9 @@ const { execFileSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 const mqtt = require('mqtt');
 
-const { OVERLAY_VARS } = require('../../lib/serve/mqtt-relay');
+const { OVERLAYS, OVERLAY_VARS } = require('../../lib/serve/overlays');
+const { lookup } = require('../../lib/serve/static-files');
+const { catalogue } = require('../../lib/sim/catalogue');
 const { startSim, startServe, openClient, startMosquitto, delay } = require('./helpers');
 
 const OUTPUT = path.join(__dirname, 'output');
@@ -246,7 +248,14 @@ test.describe('the overlays in broker mode', () => {
   test('the relative page follows a relay through the broker', async () => {
     const sim = startSim({ cars: 6 });
     const serve = await startServe(['--mqtt', broker.url, '--topic', 'team/car7']);
+    const viewer = await mqtt.connectAsync(broker.url);
     try {
+      // By default the relay sends what the overlays read (of what the
+      // stand-in publishes), sorted by name as any selection.
+      const relayed = new Promise((resolve) => viewer.on('message', (topic, payload) => resolve(JSON.parse(payload))));
+      await viewer.subscribeAsync('team/car7/telemetry');
+      const published = new Set(catalogue.map(({ name }) => name));
+      assert.deepEqual(Object.keys((await relayed).values), [...OVERLAY_VARS].sort().filter((name) => published.has(name)));
       const { page, errors } = await openPage(browser, `${serve.url}/overlay/relative?broker=${encodeURIComponent(broker.wsUrl)}&topic=team/car7`);
       await page.waitForFunction(() => document.querySelectorAll('tbody tr').length >= 4);
       const names = await page.evaluate(() => [...document.querySelectorAll('td.name')].map((cell) => cell.textContent));
@@ -255,6 +264,7 @@ test.describe('the overlays in broker mode', () => {
       await page.waitForFunction((tick) => Number(document.body.dataset.tick) > tick, before.tick);
       assert.deepEqual(errors, []);
     } finally {
+      await viewer.endAsync();
       await serve.stop();
       await sim.stop();
     }
@@ -303,11 +313,23 @@ test.describe('the overlays in broker mode', () => {
   });
 });
 
-test('the relay sends by default every variable the overlays read', () => {
-  for (const file of fs.readdirSync(PAGES).filter((name) => name.endsWith('.js') && name !== 'connection.js')) {
-    const list = /const VARS = \[([^\]]*)\]/.exec(fs.readFileSync(path.join(PAGES, file), 'utf8'));
-    assert.ok(list, file);
+test('every page is one manifest entry: its route, its module, its variables; the relay\'s default is their union', () => {
+  const modules = fs.readdirSync(PAGES).filter((name) => name.endsWith('.js') && name !== 'connection.js').sort();
+  assert.deepEqual(Object.values(OVERLAYS).map(({ file }) => file).sort(), modules, 'one entry for each page module');
+  const read = [];
+  for (const [name, { file, title, vars }] of Object.entries(OVERLAYS)) {
+    const source = fs.readFileSync(path.join(PAGES, file), 'utf8');
+    const list = /^const VARS = \[([^\]]*)\];$/m.exec(source);
+    assert.ok(list, `${file} has its VARS`);
     const names = [...list[1].matchAll(/'([A-Za-z0-9_]+)'/g)].map((match) => match[1]);
-    for (const name of names) assert.ok(OVERLAY_VARS.includes(name), `${file}: ${name}`);
+    assert.deepEqual(names, vars, `${file}: the manifest's variables are the page's`);
+    read.push(...names);
+    // The server routes the page and serves its module.
+    const page = lookup(`/overlay/${name}`);
+    assert.ok(page?.html && page.body.includes(`<script type="module" src="/overlay/${name}.js">`), `/overlay/${name}`);
+    assert.ok(page.body.includes(`<title>${title}</title>`), `/overlay/${name}: ${title}`);
+    assert.equal(lookup(`/overlay/${name}.js`)?.body.toString(), source, `/overlay/${name}.js`);
+    assert.ok(lookup('/').body.includes(`<a href="/overlay/${name}">`), `the index links ${name}`);
   }
+  assert.deepEqual([...OVERLAY_VARS].sort(), [...new Set(read)].sort());
 });

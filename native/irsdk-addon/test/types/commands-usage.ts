@@ -1,5 +1,6 @@
 // Compiled with `tsc --noEmit`: the command helpers and broadcast.
-import { commands, broadcast, CommandResult } from '../../index';
+import * as irsdk from '../../index';
+import { commands, broadcast, createCommands, CommandResult } from '../../index';
 
 const result: CommandResult = commands.camera.switchToCar('leader', 3, 1);
 if (!result.success) {
@@ -37,3 +38,11 @@ commands.video.toggle();
 broadcast(9, 2, 40);
 // @ts-expect-error a command takes its code and at least one argument
 broadcast(9);
+createCommands({ binding: irsdk }).pit.fuel(40);
+const sent: Array<Array<number | undefined>> = [];
+const recording = createCommands({ broadcast: (...message: Array<number | undefined>) => { sent.push(message); return { success: true }; } });
+recording.pit.tyres({ lf: 180 });
+// @ts-expect-error the helpers need a binding or a broadcast
+createCommands({});
+// @ts-expect-error a binding is the native module
+createCommands({ binding: {} });

@@ -16,10 +16,11 @@ const { Worker } = require('node:worker_threads');
 const WebSocket = require('ws');
 
 const { startSim, startServe, waitFor, delay } = require('../../serve/helpers');
+const { OVERLAYS } = require('../../../lib/serve/overlays');
 
 // The input trace's selection: an overlay client asks for a few variables
 // at every frame.
-const OVERLAY_VARS = ['SessionTime', 'Throttle', 'Brake', 'Clutch', 'SteeringWheelAngle', 'SteeringWheelAngleMax'];
+const OVERLAY_VARS = OVERLAYS.inputs.vars;
 const MiB = 1024 * 1024;
 
 // The server's resident memory in bytes, and its CPU time in seconds.
@@ -194,4 +195,4 @@ async function measureFlood({ server, kind, options = {}, seconds, overlayAfterF
   return { ...result, report: await flood.stop() };
 }
 
-module.exports = { OVERLAY_VARS, MiB, startSim, startServer, openOverlay, openedOverlay, loadOverlay, startFlood, measureFlood, waitFor, delay };
+module.exports = { MiB, startSim, startServer, loadOverlay, measureFlood, waitFor, delay };

@@ -24,4 +24,4 @@ function assertOverlayHeld(result) {
   assertMemoryHeld(result);
 }
 
-module.exports = { assertOverlayHeld, assertMemoryHeld, MIN_OVERLAY_HZ, MAX_GROWTH_MIB };
+module.exports = { assertOverlayHeld, assertMemoryHeld };

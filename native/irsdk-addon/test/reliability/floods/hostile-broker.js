@@ -112,4 +112,4 @@ async function startHostileBroker({ kind = 'publishes', topic = 'team/car42/floo
   };
 }
 
-module.exports = { startHostileBroker, FLOODS };
+module.exports = { startHostileBroker };
