@@ -32,6 +32,8 @@
 // stop() detaches every user of the module in the process, not just this
 // poller.
 
+const fs = require('node:fs');
+const path = require('node:path');
 const { createFrameReader } = require('./frame');
 
 const DEFAULTS = { intervalMs: 8, searchIntervalMs: 250, sessionIntervalMs: 1000, staleAfterMs: 2000, statusIntervalMs: 100 };
@@ -61,14 +63,8 @@ const SILENT_TICKS = 12;
 const NONE = Symbol('none');
 
 // The event waker of this package, where it has one.
-function defaultWakerFactory() {
-  try {
-    require.resolve('./data-waker');
-  } catch {
-    return null;
-  }
-  return require('./data-waker').createDataWaker;
-}
+const WAKER_FILE = path.join(__dirname, 'data-waker.js');
+const defaultWakerFactory = () => (fs.existsSync(WAKER_FILE) ? require(WAKER_FILE).createDataWaker : null);
 const createDefaultWaker = defaultWakerFactory();
 
 function freshState(settings) {
