@@ -5,7 +5,7 @@
 // in a third of the time, which counts at sixty frames a second for each
 // selection of each client. Selections overlap (the overlays share their
 // inputs, and so do tools), so each variable is made into text once per
-// frame, however many selections hold it.
+// frame, however many selections hold it, and again only when it changed.
 
 const valueJson = (value) => (typeof value === 'number'
   ? (Number.isFinite(value) ? String(value) : 'null')
@@ -14,10 +14,15 @@ const valueJson = (value) => (typeof value === 'number'
 // '' for a variable the frame does not have: no JSON text is empty.
 const MISSING = '';
 
-// The texts of the reader's current frame, by name; a reader is told to
-// have a new frame by a new `frame` object (as createFrameReader's read()
-// makes), and one without `frame` is not remembered at all.
-const frameTexts = new WeakMap();
+// What each variable of the reader's layout was last made into, by name:
+// { frame, value, text }. A reader is told to have a new frame by a new
+// `frame` object (as createFrameReader's read() makes) and a new layout by
+// a new `layout` object; a value the same as the frame before keeps its
+// text (most of a frame's numbers do not change from one tick to the
+// next), and only the layout's own names are kept, so a client that asks
+// for names the block does not have leaves nothing behind. A reader
+// without `frame` is not remembered at all.
+const remembered = new WeakMap();
 
 function variableText(reader, name) {
   const { frame } = reader;
@@ -25,18 +30,23 @@ function variableText(reader, name) {
     const value = reader.get(name);
     return value === undefined ? MISSING : valueJson(value);
   }
-  let texts = frameTexts.get(reader);
-  if (texts === undefined || texts.frame !== frame) {
-    texts = { frame, byName: new Map() };
-    frameTexts.set(reader, texts);
+  let texts = remembered.get(reader);
+  if (texts === undefined || texts.layout !== reader.layout) {
+    texts = { layout: reader.layout, byName: new Map() };
+    remembered.set(reader, texts);
   }
-  let text = texts.byName.get(name);
-  if (text === undefined) {
-    const value = reader.get(name);
-    text = value === undefined ? MISSING : valueJson(value);
-    texts.byName.set(name, text);
+  const known = texts.byName.get(name);
+  if (known !== undefined && known.frame === frame) return known.text;
+  const value = reader.get(name);
+  if (value === undefined) return MISSING;
+  if (known === undefined) {
+    texts.byName.set(name, { frame, value, text: valueJson(value) });
+    return texts.byName.get(name).text;
   }
-  return text;
+  if (typeof value === 'object' || !Object.is(value, known.value)) known.text = valueJson(value);
+  known.frame = frame;
+  known.value = value;
+  return known.text;
 }
 
 // An encoder for `names` (null: every variable): (reader) -> JSON text.
