@@ -60,6 +60,8 @@ test('frame values as JSON: the same text as JSON.stringify of the decoded value
   const layout = layoutOf(plan);
   const frame = bytes.subarray(plan.bufferOffsets[0], plan.bufferOffsets[0] + plan.bufferSize);
   const reader = {
+    layout,
+    frame: {},
     values: (names) => decodeFrame(layout, frame, names),
     get: (name) => decodeFrame(layout, frame, [name])[name],
   };
@@ -95,9 +97,13 @@ test('frame values as JSON over the frames of one reader, one after another', ()
     check(`frame ${frame}`);
     if (frame % 2 === 1) fake.advance();
   }
+  const speed = reader.getter('Speed');
+  assert.equal(speed(), reader.get('Speed'));
+  assert.equal(reader.getter('Lap')(), undefined);
   fake.block.layout = { ...structuredClone(LAYOUT), layoutId: 2, variables: [...LAYOUT.variables, { name: 'Lap', type: 'int', count: 1, offset: 12 }] };
   fake.advance();
   reader.read();
   assert.equal(reader.get('Lap'), 0);
+  assert.equal(speed(), undefined, 'a getter of the layout before gives nothing');
   check('a new layout');
 });
