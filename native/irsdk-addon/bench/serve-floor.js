@@ -12,6 +12,7 @@
 
 const http = require('node:http');
 const { WebSocketServer } = require('ws');
+const { measureOnRequest } = require('./serve-cpu');
 
 // The server's own options (lib/serve/server.js).
 const WS_OPTIONS = { noServer: true, maxPayload: 4096, perMessageDeflate: false, clientTracking: false, closeTimeout: 2000 };
@@ -70,15 +71,8 @@ process.once('message', ({ script }) => {
   floor.server.listen(0, '127.0.0.1', () => {
     process.send({ url: `http://127.0.0.1:${floor.server.address().port}` });
   });
-  let cpuFrom = null;
-  process.on('message', (message) => {
-    if (message === 'start') {
-      cpuFrom = { cpu: process.cpuUsage(), wall: process.hrtime.bigint() };
-    } else if (message === 'stop') {
-      const cpu = process.cpuUsage(cpuFrom.cpu);
-      const wallUs = Number(process.hrtime.bigint() - cpuFrom.wall) / 1000;
-      floor.end();
-      process.send({ reads: [], cpu: { user: cpu.user, system: cpu.system, wallUs } }, () => process.exit(0));
-    }
+  measureOnRequest(() => {
+    floor.end();
+    return { report: { reads: [] } };
   });
 });

@@ -6,6 +6,7 @@
 //   node serve-server.js [event|polling]
 
 const { startServe } = require('../lib/serve');
+const { measureOnRequest } = require('./serve-cpu');
 
 async function main() {
   const serve = await startServe({ port: 0, waking: process.argv[2] ?? 'event' });
@@ -16,19 +17,10 @@ async function main() {
     process.send({ reads });
     reads = [];
   }, 1000);
-  let cpuFrom = null;
-  process.on('message', (message) => {
-    if (message === 'start') {
-      cpuFrom = { cpu: process.cpuUsage(), wall: process.hrtime.bigint() };
-    } else if (message === 'stop') {
-      const cpu = process.cpuUsage(cpuFrom.cpu);
-      const wallUs = Number(process.hrtime.bigint() - cpuFrom.wall) / 1000;
-      clearInterval(flush);
-      const { waking, reason } = serve.hub.waking;
-      process.send({ reads, waking: { waking, reason }, cpu: { user: cpu.user, system: cpu.system, wallUs } }, () => {
-        serve.close().then(() => process.exit(0));
-      });
-    }
+  measureOnRequest(() => {
+    clearInterval(flush);
+    const { waking, reason } = serve.hub.waking;
+    return { report: { reads, waking: { waking, reason } }, then: () => serve.close() };
   });
   process.send({ url: serve.url });
 }
