@@ -13,6 +13,9 @@
 //                       [--waking event,polling] [--same] [--json] [--quick]
 // --same gives every client the same selection (viewers of one overlay),
 // which the server encodes once a frame; by default no two clients share.
+// BENCH_SERVE_COMPARE=FILE adds one more kind of server, 'compare': a
+// script that speaks serve-server.js's protocol over another copy of the
+// library (an earlier version, say), measured beside the others.
 // Run it in a private namespace (its own /dev/shm and loopback):
 //   /work/bin/isolated npm run -s bench:serve
 
@@ -42,7 +45,7 @@ const clients = Number(flags.clients);
 const varsEach = Number(flags.vars);
 const seconds = flags.quick ? 2 : Number(flags.seconds);
 const rounds = flags.quick ? 1 : Number(flags.rounds);
-const wakings = flags.waking.split(',');
+const wakings = [...flags.waking.split(','), ...(process.env.BENCH_SERVE_COMPARE ? ['compare'] : [])];
 const WORKERS = 4;
 const WARM_UP_MS = 2000;
 const log = (line) => process.stderr.write(`${line}\n`);
@@ -144,8 +147,8 @@ async function runRound(kind, workers, urlsOf, script) {
   const root = path.join(__dirname);
   // BENCH_SERVER_NODE_ARGS: node flags for the server, --cpu-prof say.
   const nodeArgs = (process.env.BENCH_SERVER_NODE_ARGS ?? '').split(' ').filter(Boolean);
-  const file = kind === 'floor' ? 'serve-floor.js' : 'serve-server.js';
-  const placement = pinned(process.execPath, [...nodeArgs, path.join(root, file), ...(kind === 'floor' ? [] : [kind])]);
+  const file = { floor: path.join(root, 'serve-floor.js'), compare: process.env.BENCH_SERVE_COMPARE }[kind] ?? path.join(root, 'serve-server.js');
+  const placement = pinned(process.execPath, [...nodeArgs, file, ...(kind === 'floor' ? [] : [kind])]);
   const server = spawn(placement.command, placement.args, { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
   const readAt = new Map();
   let cpu = null;
