@@ -7,5 +7,9 @@ const { parseSessionInfo } = require('./lib/session-info');
 const { decodeFrame, createFrameReader } = require('./lib/frame');
 const { commands, createCommands } = require('./lib/commands');
 const { openTelemetryFile } = require('./lib/ibt/reader');
+const { createRaceModel, RACE_VARIABLES, SESSION_FLAGS, flagNames } = require('./lib/race');
 
-module.exports = { ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, commands, createCommands, openTelemetryFile };
+module.exports = {
+  ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, commands, createCommands, openTelemetryFile,
+  createRaceModel, RACE_VARIABLES, SESSION_FLAGS, flagNames,
+};

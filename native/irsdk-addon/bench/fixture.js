@@ -4,7 +4,7 @@
 // session text of a chosen size. Each block comes with the results the
 // module must give for it, which the floor add-on is loaded with.
 
-const { TYPE_NAMES } = require('../lib/block-layout');
+const { TYPES } = require('../lib/types');
 
 const CAR_COUNT = 64;
 // Buffer 1 holds the greatest tick count, so reads must pick it.
@@ -69,7 +69,7 @@ function makeVariable(ordinal, name, type, count, description, unit, buffers) {
 }
 
 function filler(ordinal, index, buffers) {
-  const type = TYPE_NAMES[index % TYPE_NAMES.length];
+  const type = TYPES[index % TYPES.length].name;
   const family = FAMILIES[index % FAMILIES.length];
   const count = index % 10 === 9 ? CAR_COUNT : 1;
   const name = `${count > 1 ? 'CarIdx' : ''}${family}Channel${index}`;

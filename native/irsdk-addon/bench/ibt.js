@@ -14,6 +14,7 @@ const { parseArgs } = require('node:util');
 
 const { createTelemetryFileWriter } = require('../lib/ibt/writer');
 const { openTelemetryFile } = require('../lib/ibt/reader');
+const { typeNamed } = require('../lib/types');
 
 const { values: flags } = parseArgs({
   options: { samples: { type: 'string' }, runs: { type: 'string' }, keep: { type: 'string' } },
@@ -34,7 +35,7 @@ function benchLayout() {
   let offset = 0;
   const add = (name, type, count = 1) => {
     variables.push({ name, description: `${name} for the benchmark`, unit: '', type, count, offset });
-    offset += (type === 'double' ? 8 : type === 'bool' || type === 'char' ? 1 : 4) * count;
+    offset += typeNamed(type).width * count;
   };
   add('SessionTime', 'double');
   add('Lap', 'int');

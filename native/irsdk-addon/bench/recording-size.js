@@ -12,7 +12,8 @@ const path = require('node:path');
 const { parseArgs } = require('node:util');
 
 const { createStandInFrames } = require('../lib/sim/frames');
-const { createRecordingWriter, readRecording } = require('../lib/recording');
+const { createRecordingWriter } = require('../lib/recording/writer');
+const { readRecording } = require('../lib/recording/reader');
 
 const { values: flags } = parseArgs({ options: { minutes: { type: 'string', default: '2' }, cars: { type: 'string', default: '24' } } });
 const minutes = Number(flags.minutes);

@@ -3,7 +3,8 @@
 // irsdk-ibt: looks into the simulator's telemetry files (.ibt): a summary
 // with lap times, chosen variables as CSV, and the variable catalogue.
 
-const { openTelemetryFile, TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
+const { openTelemetryFile } = require('../lib/ibt/reader');
+const { fileErrorExit } = require('../lib/cli/file-exit');
 const { summarize } = require('../lib/ibt/summary');
 const { csvColumns, csvHeader, csvLine, lapRange } = require('../lib/ibt/csv');
 const { renderCatalogue } = require('../lib/cli/watch-view');
@@ -97,9 +98,10 @@ async function main(values, positionals) {
   try {
     file = openTelemetryFile(settings.file);
   } catch (error) {
-    if (!(error instanceof TelemetryFileError)) throw error;
+    const exit = fileErrorExit(error);
+    if (exit === undefined) throw error;
     process.stderr.write(`irsdk-ibt: ${error.message}\n`);
-    return error.code === TELEMETRY_FILE_ERRORS.unopenable ? EXIT.unopenable : EXIT.damaged;
+    return exit;
   }
   try {
     const missing = missingVariables(file, settings);

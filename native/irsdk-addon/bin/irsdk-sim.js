@@ -5,12 +5,10 @@
 
 const { startSimulator } = require('../lib/sim/simulator');
 const { startReplay } = require('../lib/sim/replay');
-const { startIbtReplay } = require('../lib/sim/ibt-replay');
-const { TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../lib/ibt/reader');
-const { RecordingError, RECORDING_ERRORS } = require('../lib/recording');
 const { publishFailure } = require('../lib/sim/publish-failure');
 const { EXIT, UsageError, runCommand } = require('../lib/cli/command-line');
 const { onExitSignal } = require('../lib/exit-signal');
+const { fileErrorExit } = require('../lib/cli/file-exit');
 
 const USAGE = `Usage: irsdk-sim [options]
        irsdk-sim --replay FILE [--loop] [--speed X]
@@ -95,9 +93,8 @@ async function main(values) {
   });
   try {
     if (settings.replay !== undefined) {
-      // The simulator's own telemetry files go by their extension.
-      const replay = /\.ibt$/i.test(settings.replay) ? startIbtReplay : startReplay;
-      running = await replay({
+      // The format goes by the file's extension (lib/formats).
+      running = await startReplay({
         file: settings.replay, loop: settings.loop, speed: settings.speed, replace: settings.replace, signal: scan.signal,
       });
       const { summary } = running;
@@ -118,10 +115,10 @@ async function main(values) {
       say('stopped before the replay began; nothing was published');
       return EXIT.done;
     }
-    if (error instanceof RecordingError || error instanceof TelemetryFileError) {
+    const exit = fileErrorExit(error);
+    if (exit !== undefined) {
       process.stderr.write(`irsdk-sim: ${error.message}\n`);
-      const unopenable = error.code === RECORDING_ERRORS.unopenable || error.code === TELEMETRY_FILE_ERRORS.unopenable;
-      return unopenable ? EXIT.unopenable : EXIT.damaged;
+      return exit;
     }
     throw publishFailure(error);
   }

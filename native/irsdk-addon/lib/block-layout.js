@@ -11,8 +11,7 @@ const NAME_WIDTH = 32;
 const DESCRIPTION_WIDTH = 64;
 const UNIT_WIDTH = 32;
 
-const TYPE_CODES = { char: 0, bool: 1, int: 2, bitField: 3, float: 4, double: 5 };
-const TYPE_WIDTHS = [1, 1, 4, 4, 4, 8];
+const { typeOf, typeOfCode } = require('./types');
 
 const HEADER = {
   version: 0,
@@ -30,7 +29,8 @@ const HEADER = {
 const DESCRIPTOR = { tickCount: 0, dataOffset: 4 };
 // A variable record's fields, from the record's first byte.
 const RECORD = { type: 0, dataOffset: 4, count: 8, name: 16, description: 48, unit: 112 };
-const TYPE_NAMES = ['char', 'bool', 'int', 'bitField', 'float', 'double'];
+// A variable record's text fields with their widths.
+const TEXT_FIELDS = Object.freeze([['name', NAME_WIDTH], ['description', DESCRIPTION_WIDTH], ['unit', UNIT_WIDTH]]);
 
 // Limits on what a block may ask of a reader (the native module keeps the
 // same ones): descriptors scanned, records read, elements of one array,
@@ -45,19 +45,37 @@ const descriptorOffset = (index) => HEADER_SIZE + DESCRIPTOR_SIZE * index;
 
 const align16 = (n) => Math.ceil(n / 16) * 16;
 
-function typeCode(type) {
-  if (typeof type === 'number') return type;
-  if (!(type in TYPE_CODES)) throw new TypeError(`unknown variable type ${type}`);
-  return TYPE_CODES[type];
+// The record code of a type given by name or code; a code is written as it
+// is, so a block can carry codes no reader knows.
+const typeCode = (type) => (typeof type === 'number' ? type : typeOf(type).code);
+
+// Width of one element; an unknown code has none, as readers take it.
+const widthOf = (code) => typeOfCode(code).width;
+
+// The bytes of a text field of a variable record. A text longer than the
+// field is refused, loudly, rather than cut: a block or a file that carried
+// a cut name would publish a variable that no reader finds by the name it
+// was given. (A text of exactly the width has no zero byte, which readers
+// allow.)
+function fieldBytes(text, width, field) {
+  const encoded = Buffer.isBuffer(text) ? text : Buffer.from(text ?? '', 'utf8');
+  if (encoded.length > width) {
+    throw new RangeError(`${field} ${JSON.stringify(String(text))} takes ${encoded.length} bytes, more than its field's ${width}`);
+  }
+  return encoded;
 }
 
-// Width of one element; unknown codes take the space of one byte.
-const widthOf = (code) => TYPE_WIDTHS[code] ?? 1;
+// Checks that the name, description and unit of variable `v` fit their
+// fields; throws a RangeError for the first that does not.
+function checkRecordTexts(v) {
+  for (const [field, width] of TEXT_FIELDS) fieldBytes(v[field], width, field);
+}
 
-function textBytes(text, width, field) {
-  const bytes = Buffer.isBuffer(text) ? text : Buffer.from(text ?? '', 'utf8');
-  if (bytes.length > width) throw new RangeError(`${field} is longer than ${width} bytes`);
-  return bytes;
+// Writes a text field: its bytes, then zeros to the field's width.
+function writeText(bytes, offset, text, width, field) {
+  const encoded = fieldBytes(text, width, field);
+  bytes.fill(0, offset, offset + width);
+  encoded.copy(bytes, offset);
 }
 
 // Computes where everything goes. `description`:
@@ -76,11 +94,11 @@ function textBytes(text, width, field) {
 //   sessionInfo      text or Buffer
 //   sessionCapacity  bytes kept for the text (default its length)
 function planBlock(description) {
-  const variables = (description.variables ?? []).map((variable) => ({
-    ...variable,
-    type: typeCode(variable.type ?? 'float'),
-    count: variable.count ?? 1,
-  }));
+  const variables = (description.variables ?? []).map((variable) => {
+    // Checked here, so that a block is refused before it is made.
+    checkRecordTexts(variable);
+    return { ...variable, type: typeCode(variable.type ?? 'float'), count: variable.count ?? 1 };
+  });
   const bufferCount = description.buffers ?? 4;
   const variableTableOffset = align16(HEADER_SIZE + DESCRIPTOR_SIZE * Math.max(bufferCount, 1));
   const session = Buffer.isBuffer(description.sessionInfo)
@@ -116,22 +134,23 @@ function planBlock(description) {
   };
 }
 
-function writeText(bytes, offset, text, width, field) {
-  bytes.fill(0, offset, offset + width);
-  textBytes(text, width, field).copy(bytes, offset);
+// A DataView over the whole memory of `bytes` (offsets in it start at
+// bytes.byteOffset), kept per memory so that writing element after element
+// makes no view each time.
+const views = new WeakMap();
+function viewOf(bytes) {
+  let view = views.get(bytes.buffer);
+  if (view === undefined) {
+    view = new DataView(bytes.buffer);
+    views.set(bytes.buffer, view);
+  }
+  return view;
 }
 
-// Writes one element of a variable at an absolute offset.
+// Writes one element of a variable at an absolute offset of `bytes`, as its
+// type stores it (an unknown type: nothing).
 function writeElement(bytes, code, offset, value) {
-  switch (code) {
-    case 0: bytes.writeInt8(value, offset); break;
-    case 1: bytes[offset] = typeof value === 'boolean' ? Number(value) : value; break;
-    case 2: bytes.writeInt32LE(value, offset); break;
-    case 3: bytes.writeInt32LE(value | 0, offset); break;
-    case 4: bytes.writeFloatLE(value, offset); break;
-    case 5: bytes.writeDoubleLE(value, offset); break;
-    default: bytes[offset] = value; break;
-  }
+  typeOfCode(code).write(viewOf(bytes), bytes.byteOffset + offset, value);
 }
 
 // Offset of element `element` of variable `variable` in data buffer `buffer`.
@@ -147,20 +166,36 @@ function recordOffset(plan, variable) {
 // Writes the values of one variable into one buffer: a scalar goes to every
 // element, an array element by element.
 function writeVariable(bytes, plan, buffer, variable, value) {
-  const v = plan.variables[variable];
-  const elements = Array.isArray(value) ? value : Array(Math.max(v.count, 1)).fill(value);
-  elements.forEach((element, i) => writeElement(bytes, v.type, valueOffset(plan, buffer, variable, i), element));
+  const { write, width } = typeOfCode(plan.variables[variable].type);
+  const view = viewOf(bytes);
+  const start = bytes.byteOffset + valueOffset(plan, buffer, variable);
+  const count = Array.isArray(value) ? value.length : Math.max(plan.variables[variable].count, 1);
+  for (let i = 0; i < count; i++) write(view, start + width * i, Array.isArray(value) ? value[i] : value);
 }
 
-// Writes the session text and its length, then raises the header's counter
-// (as the simulator does after each rewrite) unless `bump` is false.
-function writeSessionInfo(bytes, plan, text, { bump = true } = {}) {
+// Writes the session text into the region of `region` (a plan, or any
+// { sessionInfoOffset, sessionCapacity }) of `bytes`, which start with the
+// header: the text and the zeros behind it first, then its length, then the
+// counter, so that a reader who sees the counter move finds the new text
+// whole. The counter becomes `version` when one is given (a replay), else
+// goes one up (as the simulator does after each rewrite) unless `bump` is
+// false. The one writer of the session text: the stand-in's block, the
+// replays, the telemetry file and the tests' blocks all write through it.
+function writeSessionInfo(bytes, region, text, { bump = true, version } = {}) {
   const session = Buffer.isBuffer(text) ? text : Buffer.from(text, 'utf8');
-  if (session.length > plan.sessionCapacity) throw new RangeError('session text exceeds its region');
-  bytes.fill(0, plan.sessionInfoOffset, plan.sessionInfoOffset + plan.sessionCapacity);
-  session.copy(bytes, plan.sessionInfoOffset);
+  const { sessionInfoOffset: offset, sessionCapacity: capacity } = region;
+  if (session.length > capacity) throw new RangeError(`the session text of ${session.length} bytes exceeds its region of ${capacity}`);
+  bytes.fill(0, offset + session.length, offset + capacity);
+  session.copy(bytes, offset);
   bytes.writeInt32LE(session.length, HEADER.sessionInfoLength);
-  if (bump) bytes.writeInt32LE((bytes.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0, HEADER.sessionInfoUpdate);
+  if (version !== undefined) bytes.writeInt32LE(version | 0, HEADER.sessionInfoUpdate);
+  else if (bump) bytes.writeInt32LE((bytes.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0, HEADER.sessionInfoUpdate);
+}
+
+// Writes the name, description and unit of variable `v` into the record at
+// `record`.
+function writeRecordTexts(bytes, record, v) {
+  for (const [field, width] of TEXT_FIELDS) writeText(bytes, record + RECORD[field], v[field], width, field);
 }
 
 // Writes the whole block described by `plan` into `bytes` (at least
@@ -185,9 +220,7 @@ function writeBlock(bytes, plan) {
     bytes.writeInt32LE(v.type, record + RECORD.type);
     bytes.writeInt32LE(v.dataOffset, record + RECORD.dataOffset);
     bytes.writeInt32LE(v.count, record + RECORD.count);
-    writeText(bytes, record + RECORD.name, v.name, NAME_WIDTH, 'name');
-    writeText(bytes, record + RECORD.description, v.description, DESCRIPTION_WIDTH, 'description');
-    writeText(bytes, record + RECORD.unit, v.unit, UNIT_WIDTH, 'unit');
+    writeRecordTexts(bytes, record, v);
     plan.bufferOffsets.forEach((_, buffer) => {
       const value = v.values ? v.values[buffer] : v.value;
       if (value !== undefined) writeVariable(bytes, plan, buffer, i, value);
@@ -208,7 +241,7 @@ function layoutOf(plan, layoutId = 0) {
     bufferLength: plan.bufferSize,
     tickRate: plan.tickRate,
     variables: plan.variables.map((v) => ({
-      name: v.name, type: TYPE_NAMES[v.type] ?? 'unknown', count: v.count, offset: v.dataOffset,
+      name: v.name, type: typeOfCode(v.type).name, count: v.count, offset: v.dataOffset,
     })),
   };
 }
@@ -221,7 +254,7 @@ function buildBlock(description) {
 
 module.exports = {
   HEADER, HEADER_SIZE, DESCRIPTOR, DESCRIPTOR_SIZE, RECORD, RECORD_SIZE,
-  NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH, TYPE_CODES, TYPE_WIDTHS, TYPE_NAMES, LIMITS,
-  planBlock, writeBlock, buildBlock, writeVariable, writeElement, writeSessionInfo,
-  valueOffset, recordOffset, descriptorOffset, layoutOf,
+  NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH, TEXT_FIELDS, LIMITS,
+  planBlock, writeBlock, buildBlock, writeVariable, writeElement, viewOf, writeSessionInfo, writeRecordTexts, checkRecordTexts,
+  valueOffset, recordOffset, descriptorOffset, layoutOf, typeCode, widthOf,
 };

@@ -14,7 +14,7 @@ const zlib = require('node:zlib');
 
 const { BROTLI_PARAM_QUALITY, BROTLI_PARAM_SIZE_HINT } = zlib.constants;
 const QUALITY = 5;
-const { TYPE_CODES, TYPE_WIDTHS } = require('./block-layout');
+const { typeNamed } = require('./types');
 
 // Offsets of the 32-bit words that carry variables (every element of a
 // 4-byte type, both halves of a double), in table order: a word is taken
@@ -48,7 +48,7 @@ function wordOffsets({ bufferLength, variables }) {
     return i;
   };
   for (const { type, count, offset } of variables) {
-    const width = TYPE_WIDTHS[TYPE_CODES[type]];
+    const width = typeNamed(type)?.width;
     if (width === undefined || width < 4) continue;
     const end = Math.min(offset + width * count, bufferLength);
     if (offset + 4 > end) continue;

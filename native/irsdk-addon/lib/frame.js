@@ -11,17 +11,8 @@
 //   a variable that would take one result past LIMITS.resultElements
 //   elements in all (scalars count one) is left out.
 
-const { LIMITS, TYPE_WIDTHS } = require('./block-layout');
-
-const READERS = {
-  char: (view, at) => view.getInt8(at),
-  bool: (view, at) => view.getUint8(at) !== 0,
-  int: (view, at) => view.getInt32(at, true),
-  bitField: (view, at) => view.getUint32(at, true),
-  float: (view, at) => view.getFloat32(at, true),
-  double: (view, at) => view.getFloat64(at, true),
-};
-const WIDTHS = { char: TYPE_WIDTHS[0], bool: TYPE_WIDTHS[1], int: TYPE_WIDTHS[2], bitField: TYPE_WIDTHS[3], float: TYPE_WIDTHS[4], double: TYPE_WIDTHS[5] };
+const { LIMITS } = require('./block-layout');
+const { typeNamed, UNKNOWN_TYPE } = require('./types');
 
 const nothing = Object.assign(() => undefined, { fits: () => false });
 
@@ -31,12 +22,12 @@ const nothing = Object.assign(() => undefined, { fits: () => false });
 // number of elements it gives.
 function variableDecoder({ type, count, offset }) {
   if (!Number.isInteger(count) || count < 1 || count > LIMITS.elementCount) return nothing;
-  const read = READERS[type];
-  if (read === undefined) {
+  const known = typeNamed(type) ?? UNKNOWN_TYPE;
+  if (known === UNKNOWN_TYPE) {
     const decode = count === 1 ? () => null : () => new Array(count).fill(null);
     return Object.assign(decode, { count, fits: () => true });
   }
-  const width = WIDTHS[type];
+  const { read, width } = known;
   const end = offset + width * count;
   if (!Number.isInteger(offset) || offset < 0) return nothing;
   const fits = (length) => end <= length;

@@ -49,7 +49,7 @@ export interface TelemetryVariables {
   CarIdxClassPosition: number[];
   /** (stand-in) Frame counter of the session. */
   SessionTick: number;
-  /** (stand-in) Number of the current session in the weekend. */
+  /** Number of the current session in the weekend. */
   SessionNum: number;
   /** (stand-in) Identifier that changes with every new session. */
   SessionUniqueID: number;
@@ -119,7 +119,7 @@ export interface TelemetryVariables {
   LapDist: number;
   /** Fraction of the lap travelled (%). */
   LapDistPct: number;
-  /** (stand-in) Laps completed by the player. */
+  /** Laps completed by the player. */
   LapCompleted: number;
   /** Time on the current lap, estimated (s). */
   LapCurrentLapTime: number;

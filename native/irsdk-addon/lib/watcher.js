@@ -11,6 +11,7 @@
 const { EventEmitter } = require('node:events');
 const { parseSessionInfo } = require('./session-info');
 const { createPoller, DEFAULTS: POLLER_DEFAULTS } = require('./poller');
+const { splitRaceOption, attachRaceModel } = require('./race/watcher-race');
 
 const TIMINGS = ['intervalMs', 'searchIntervalMs', 'sessionIntervalMs', 'staleAfterMs'];
 const DEFAULTS = Object.fromEntries(TIMINGS.map((name) => [name, POLLER_DEFAULTS[name]]));
@@ -66,10 +67,14 @@ function sessionEvent({ text, version }) {
 //                                     parse error in `error`
 //   error         (error)             a native call threw; the watcher goes on.
 //                                     Only emitted when someone listens.
+//   lap, pit, flags, incident         with `race: true`: the race model's
+//                                     events, fed by the telemetry and
+//                                     session events (lib/race/watcher-race.js)
 //
 // `binding` is the native module to poll (the package's own by default);
 // `waking` 'event' (the default) or 'polling'.
-function createWatcher(options) {
+function createWatcher(givenOptions) {
+  const { race, options } = splitRaceOption(givenOptions);
   const { variables, frames, binding, ...timing } = readOptions(options);
   const native = binding ?? require('./load-binary').loadBinary('irsdk.node');
   const watcher = new EventEmitter();
@@ -91,11 +96,16 @@ function createWatcher(options) {
       },
     },
   });
-  watcher.close = () => poller.close();
+  let closed = false;
+  watcher.close = () => {
+    closed = true;
+    poller.close();
+  };
   Object.defineProperties(watcher, {
     connected: { get: () => poller.connected, enumerable: true },
     status: { get: () => poller.status, enumerable: true },
   });
+  if (race) Object.defineProperty(watcher, 'race', { value: attachRaceModel(watcher, () => !closed), enumerable: true });
   return watcher;
 }
 

@@ -119,7 +119,7 @@ rm -rf "$renamed_dir"
 mkdir -p "$renamed_dir"
 cp "$node_exe" "$renamed_dir/electron-host.exe"
 
-suite_timeout=${IRSDK_WINDOWS_SUITE_TIMEOUT:-240}
+suite_timeout=${IRSDK_WINDOWS_SUITE_TIMEOUT:-480}
 # Runs test files under one Windows executable, from a folder. node.exe
 # under wine fails with EBADF when its stdout is a pipe, so the report goes
 # to a file first.

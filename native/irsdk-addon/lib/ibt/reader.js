@@ -8,10 +8,9 @@
 
 const fs = require('node:fs');
 const { openRegularFileSync } = require('../regular-file');
-const {
-  HEADER, DESCRIPTOR, RECORD, RECORD_SIZE, NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH,
-  LIMITS, TYPE_NAMES, TYPE_WIDTHS, descriptorOffset,
-} = require('../block-layout');
+const { HEADER, DESCRIPTOR, RECORD, RECORD_SIZE, TEXT_FIELDS, LIMITS, descriptorOffset } = require('../block-layout');
+const { typeOfCode } = require('../types');
+const { TelemetryFileError, FILE_ERRORS } = require('../file-error');
 const { decodeFrame } = require('../frame');
 const { DESCRIPTOR_SLOTS, DISK_HEADER, FILE_HEADER_SIZE, FILE_VERSION, SESSION_INFO_LIMIT } = require('./layout');
 
@@ -22,19 +21,7 @@ const CHUNK_BYTES = 4 << 20;
 // own records.
 const HOLE_SLACK = 1 << 20;
 
-// A file that cannot be opened or read, and one that is not a telemetry
-// file or is damaged, are told apart by `code`.
-const TELEMETRY_FILE_ERRORS = Object.freeze({ unopenable: 'ERR_TELEMETRY_FILE_UNOPENABLE', invalid: 'ERR_TELEMETRY_FILE_INVALID' });
-
-class TelemetryFileError extends Error {
-  constructor(message, { code = TELEMETRY_FILE_ERRORS.invalid, cause } = {}) {
-    super(message, cause === undefined ? undefined : { cause });
-    this.name = 'TelemetryFileError';
-    this.code = code;
-  }
-}
-
-const unreadable = (path, error) => new TelemetryFileError(`${path}: cannot be read: ${error.message}`, { code: TELEMETRY_FILE_ERRORS.unopenable, cause: error });
+const unreadable = (path, error) => new TelemetryFileError(path, `cannot be read: ${error.message}`, { code: FILE_ERRORS.unopenable, cause: error });
 
 const MiB = (bytes) => `${bytes / (1 << 20)} MiB`;
 
@@ -48,7 +35,7 @@ function readAt(file, bytes, position, length = bytes.length) {
     } catch (error) {
       throw unreadable(file.path, error);
     }
-    if (n === 0) throw new TelemetryFileError(`${file.path}: ends at byte ${position + done}, before byte ${position + length} (it shrank while open)`);
+    if (n === 0) throw new TelemetryFileError(file.path, `ends at byte ${position + done}, before byte ${position + length} (it shrank while open)`);
     done += n;
   }
   return bytes;
@@ -63,7 +50,7 @@ function textField(bytes, start, width) {
 
 // The header and sub-header, every offset and count checked against the
 // file's size and the live block's limits; nothing the header points at
-// may lie inside the header itself. `fail(reason)` throws.
+// may lie inside the header itself. `fail(reason, field)` throws.
 function readHeader(file, size, fail) {
   if (size < FILE_HEADER_SIZE) fail(`too short for a telemetry file: ${size} bytes, the header alone takes ${FILE_HEADER_SIZE}`);
   const head = readAt(file, Buffer.alloc(FILE_HEADER_SIZE), 0);
@@ -87,19 +74,19 @@ function readHeader(file, size, fail) {
   };
   const { version, tickRate, bufferCount, bufferLength, variableCount, variableTableOffset, dataOffset } = header;
   const within = `bytes ${FILE_HEADER_SIZE} to ${size} of the file`;
-  if (version !== FILE_VERSION) fail(`header version ${version}; a telemetry file has version ${FILE_VERSION}`);
-  if (tickRate < 1) fail(`tick rate ${tickRate}: not a number of samples per second`);
-  if (bufferCount < 1 || bufferCount > DESCRIPTOR_SLOTS) fail(`buffer count ${bufferCount}: a telemetry file has 1`);
-  if (bufferLength < 1 || bufferLength > LIMITS.bufferLength) fail(`sample length ${bufferLength} bytes: outside 1 byte to ${MiB(LIMITS.bufferLength)}`);
-  if (variableCount < 0 || variableCount > LIMITS.variableCount) fail(`variable count ${variableCount}: outside 0 to ${LIMITS.variableCount}`);
+  if (version !== FILE_VERSION) fail(`header version ${version}; a telemetry file has version ${FILE_VERSION}`, 'version');
+  if (tickRate < 1) fail(`tick rate ${tickRate}: not a number of samples per second`, 'tickRate');
+  if (bufferCount < 1 || bufferCount > DESCRIPTOR_SLOTS) fail(`buffer count ${bufferCount}: a telemetry file has 1`, 'bufferCount');
+  if (bufferLength < 1 || bufferLength > LIMITS.bufferLength) fail(`sample length ${bufferLength} bytes: outside 1 byte to ${MiB(LIMITS.bufferLength)}`, 'bufferLength');
+  if (variableCount < 0 || variableCount > LIMITS.variableCount) fail(`variable count ${variableCount}: outside 0 to ${LIMITS.variableCount}`, 'variableCount');
   if (variableTableOffset < FILE_HEADER_SIZE || variableTableOffset + RECORD_SIZE * variableCount > size) {
-    fail(`the variable table (${variableCount} records at byte ${variableTableOffset}) does not lie within ${within}`);
+    fail(`the variable table (${variableCount} records at byte ${variableTableOffset}) does not lie within ${within}`, 'variableTableOffset');
   }
-  if (header.sessionInfoLength > SESSION_INFO_LIMIT) fail(`session text of ${header.sessionInfoLength} bytes: over the limit of ${MiB(SESSION_INFO_LIMIT)}`);
+  if (header.sessionInfoLength > SESSION_INFO_LIMIT) fail(`session text of ${header.sessionInfoLength} bytes: over the limit of ${MiB(SESSION_INFO_LIMIT)}`, 'sessionInfoLength');
   if (header.sessionInfoLength > 0 && (header.sessionInfoOffset < FILE_HEADER_SIZE || header.sessionInfoOffset + header.sessionInfoLength > size)) {
-    fail(`the session text (${header.sessionInfoLength} bytes at byte ${header.sessionInfoOffset}) does not lie within ${within}`);
+    fail(`the session text (${header.sessionInfoLength} bytes at byte ${header.sessionInfoOffset}) does not lie within ${within}`, 'sessionInfoOffset');
   }
-  if (dataOffset < FILE_HEADER_SIZE || dataOffset > size) fail(`the samples start at byte ${dataOffset}, not within ${within}`);
+  if (dataOffset < FILE_HEADER_SIZE || dataOffset > size) fail(`the samples start at byte ${dataOffset}, not within ${within}`, 'dataOffset');
   return header;
 }
 
@@ -110,22 +97,23 @@ function readVariables(file, header, fail) {
   const variables = [];
   for (let i = 0; i < variableCount; i++) {
     const at = RECORD_SIZE * i;
-    const variable = {
-      name: textField(table, at + RECORD.name, NAME_WIDTH),
-      description: textField(table, at + RECORD.description, DESCRIPTION_WIDTH),
-      unit: textField(table, at + RECORD.unit, UNIT_WIDTH),
+    const variable = {};
+    for (const [field, width] of TEXT_FIELDS) variable[field] = textField(table, at + RECORD[field], width);
+    Object.assign(variable, {
       code: table.readInt32LE(at + RECORD.type),
       count: table.readInt32LE(at + RECORD.count),
       offset: table.readInt32LE(at + RECORD.dataOffset),
-    };
+    });
     const where = `variable ${JSON.stringify(variable.name)} (record ${i})`;
-    if (variable.count < 1 || variable.count > LIMITS.elementCount) fail(`${where} has ${variable.count} elements: outside 1 to ${LIMITS.elementCount}`);
-    // An unknown type has no width and takes no bytes of a sample.
-    const width = variable.code >= 0 ? TYPE_WIDTHS[variable.code] ?? 0 : 0;
-    if (variable.offset < 0 || variable.offset + width * variable.count > bufferLength) {
-      fail(`${where} at byte ${variable.offset} of a sample does not fit in its ${bufferLength} bytes`);
+    if (variable.count < 1 || variable.count > LIMITS.elementCount) {
+      fail(`${where} has ${variable.count} elements: outside 1 to ${LIMITS.elementCount}`, `variables[${i}].count`);
     }
-    variable.type = TYPE_NAMES[variable.code] ?? 'unknown';
+    // An unknown type has no width and takes no bytes of a sample.
+    const type = typeOfCode(variable.code);
+    if (variable.offset < 0 || variable.offset + type.width * variable.count > bufferLength) {
+      fail(`${where} at byte ${variable.offset} of a sample does not fit in its ${bufferLength} bytes`, `variables[${i}].offset`);
+    }
+    variable.type = type.name;
     variables.push(variable);
   }
   return variables;
@@ -150,10 +138,10 @@ function sampleCount(header, stat, fail) {
     fail(`has holes: only ${blocks * 512} of its ${size} bytes are on disk, and a telemetry file is written in full`);
   }
   const held = Math.floor((size - dataOffset) / bufferLength);
-  if (recordCount < 0) fail(`record count ${recordCount}: not a number of samples`);
+  if (recordCount < 0) fail(`record count ${recordCount}: not a number of samples`, 'sessionRecordCount');
   if (recordCount === 0) return held;
   if (held < recordCount - tickRate) {
-    fail(`holds ${held} whole samples, but its header says ${recordCount} (to byte ${dataOffset + bufferLength * recordCount}, beyond its ${size} bytes)`);
+    fail(`holds ${held} whole samples, but its header says ${recordCount} (to byte ${dataOffset + bufferLength * recordCount}, beyond its ${size} bytes)`, 'sessionRecordCount');
   }
   return Math.min(held, recordCount);
 }
@@ -167,10 +155,10 @@ function checkNames(names) {
 // Opens the telemetry file at `path` and reads its description. Throws a
 // TelemetryFileError that names the file and what is wrong with it.
 function openTelemetryFile(path) {
-  const fail = (reason) => { throw new TelemetryFileError(`${path}: ${reason}`); };
+  const fail = (reason, field) => { throw new TelemetryFileError(path, reason, { field }); };
   const opened = openRegularFileSync(path, 'a telemetry file');
   if (opened.reason) {
-    throw new TelemetryFileError(`${path}: ${opened.reason}`, { code: TELEMETRY_FILE_ERRORS.unopenable, cause: opened.error });
+    throw new TelemetryFileError(path, opened.reason, { code: FILE_ERRORS.unopenable, cause: opened.error });
   }
   const { fd, stat } = opened;
   try {
@@ -263,4 +251,4 @@ function telemetryFile(file, header, variables, sessionInfo, count) {
   };
 }
 
-module.exports = { openTelemetryFile, TelemetryFileError, TELEMETRY_FILE_ERRORS };
+module.exports = { openTelemetryFile };

@@ -7,13 +7,12 @@
 
 const fs = require('node:fs');
 const {
-  HEADER, DESCRIPTOR, RECORD, RECORD_SIZE, NAME_WIDTH, DESCRIPTION_WIDTH, UNIT_WIDTH,
-  TYPE_CODES, descriptorOffset,
+  HEADER, DESCRIPTOR, RECORD, RECORD_SIZE, descriptorOffset, writeRecordTexts, writeSessionInfo,
 } = require('../block-layout');
+const { typeNamed, UNKNOWN_TYPE } = require('../types');
 const { compileLayout } = require('../frame');
 const { DISK_HEADER, FILE_HEADER_SIZE, FILE_VERSION, SESSION_INFO_LIMIT } = require('./layout');
 
-const UNKNOWN_TYPE = 6;
 // Room for the session text, which grows as results come in: four times
 // the first text, at least 1 MiB.
 const MIN_SESSION_CAPACITY = 1 << 20;
@@ -22,29 +21,14 @@ const BATCH_BYTES = 1 << 20;
 
 const align16 = (n) => Math.ceil(n / 16) * 16;
 
-function writeText(bytes, offset, text, width) {
-  const encoded = Buffer.from(text ?? '', 'utf8');
-  // A text keeps its zero byte within the field; a longer one is cut at a
-  // character boundary.
-  let end = Math.min(encoded.length, width - 1);
-  while (end > 0 && end < encoded.length && (encoded[end] & 0xc0) === 0x80) end -= 1;
-  encoded.copy(bytes, offset, 0, end);
-}
-
-// The variables of a live block for a file: the layout (getLayout) with
-// the descriptions and units of the catalogue (getAllVariables). Null when
-// the two do not describe the same table (it changed between the calls).
-function fileVariables(layout, catalogue) {
-  if (!layout || !Array.isArray(catalogue) || catalogue.length !== layout.variables.length) return null;
-  const variables = layout.variables.map((v, i) => ({ ...v, description: catalogue[i].description, unit: catalogue[i].unit }));
-  const same = (v, entry) => v.name === entry.name && v.type === entry.type && v.count === entry.count;
-  return variables.every((v, i) => same(v, catalogue[i])) ? variables : null;
-}
+// A type name outside the table is written as the unknown type's code.
+const codeOf = (type) => (typeNamed(type) ?? UNKNOWN_TYPE).code;
 
 // Opens `path` for a new file (replacing one that exists). Options:
 //   tickRate          samples per second
 //   bufferLength      bytes of one sample
-//   variables         [{ name, description, unit, type, count, offset }]
+//   variables         [{ name, description, unit, type, count, offset }];
+//                     a text longer than its field is refused (RangeError)
 //   sessionInfo       the session text at the start
 //   sessionStartDate  a Date (default now)
 function createTelemetryFileWriter(path, { tickRate, bufferLength, variables, sessionInfo = '', sessionStartDate = new Date() }) {
@@ -56,11 +40,10 @@ function createTelemetryFileWriter(path, { tickRate, bufferLength, variables, se
   const dataOffset = align16(sessionInfoOffset + sessionCapacity);
 
   const head = Buffer.alloc(dataOffset);
+  const region = { sessionInfoOffset, sessionCapacity };
   head.writeInt32LE(FILE_VERSION, HEADER.version);
   head.writeInt32LE(1, HEADER.status);
   head.writeInt32LE(tickRate, HEADER.tickRate);
-  head.writeInt32LE(1, HEADER.sessionInfoUpdate);
-  head.writeInt32LE(session.length, HEADER.sessionInfoLength);
   head.writeInt32LE(sessionInfoOffset, HEADER.sessionInfoOffset);
   head.writeInt32LE(variables.length, HEADER.variableCount);
   head.writeInt32LE(variableTableOffset, HEADER.variableTableOffset);
@@ -70,14 +53,12 @@ function createTelemetryFileWriter(path, { tickRate, bufferLength, variables, se
   head.writeBigInt64LE(BigInt(Math.floor(sessionStartDate.getTime() / 1000)), DISK_HEADER.sessionStartDate);
   variables.forEach((v, i) => {
     const at = variableTableOffset + RECORD_SIZE * i;
-    head.writeInt32LE(Object.hasOwn(TYPE_CODES, v.type) ? TYPE_CODES[v.type] : UNKNOWN_TYPE, at + RECORD.type);
+    head.writeInt32LE(codeOf(v.type), at + RECORD.type);
     head.writeInt32LE(v.offset, at + RECORD.dataOffset);
     head.writeInt32LE(v.count, at + RECORD.count);
-    writeText(head, at + RECORD.name, v.name, NAME_WIDTH);
-    writeText(head, at + RECORD.description, v.description, DESCRIPTION_WIDTH);
-    writeText(head, at + RECORD.unit, v.unit, UNIT_WIDTH);
+    writeRecordTexts(head, at, v);
   });
-  session.copy(head, sessionInfoOffset);
+  writeSessionInfo(head, region, session, { version: 1 });
 
   const fd = fs.openSync(path, 'w');
   const perBatch = Math.max(1, Math.floor(BATCH_BYTES / bufferLength));
@@ -153,12 +134,10 @@ function createTelemetryFileWriter(path, { tickRate, bufferLength, variables, se
       if (!open) throw new Error(`${path} is closed`);
       const bytes = Buffer.from(text, 'utf8');
       if (bytes.length > sessionCapacity) return false;
-      const region = Buffer.alloc(Math.max(bytes.length, sessionLength));
-      bytes.copy(region);
-      writeAt(region, sessionInfoOffset);
+      writeSessionInfo(head, region, bytes);
+      // The text and the zeros over what is left of the one before it.
+      writeAt(head.subarray(sessionInfoOffset, sessionInfoOffset + Math.max(bytes.length, sessionLength)), sessionInfoOffset);
       sessionLength = bytes.length;
-      head.writeInt32LE(sessionLength, HEADER.sessionInfoLength);
-      head.writeInt32LE((head.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0, HEADER.sessionInfoUpdate);
       writeHeader();
       return true;
     },
@@ -181,4 +160,4 @@ function createTelemetryFileWriter(path, { tickRate, bufferLength, variables, se
   };
 }
 
-module.exports = { createTelemetryFileWriter, fileVariables };
+module.exports = { createTelemetryFileWriter };

@@ -4,25 +4,24 @@
 // buffer's tick count, so a reader that takes the buffer with the greatest
 // tick count never takes a half-written one.
 
-const { publish, planBlock, writeBlock, writeElement, descriptorOffset, HEADER, TYPE_CODES, TYPE_WIDTHS, valueOffset } = require('./publisher');
+const {
+  publish, planBlock, writeBlock, writeSessionInfo, descriptorOffset, HEADER, typeCode, viewOf,
+} = require('./publisher');
+
+const { typeOfCode, typeNamed } = require('../types');
 
 const BUFFERS = 4;
+const BOOL = typeNamed('bool');
 
-// Turns any value into one the element's type can hold, so that a value of
-// the wrong kind (from a damaged recording, say) is written, not thrown.
-function elementValue(code, value) {
+// Turns any value into a number the element's type writes, so that a
+// value of the wrong kind (from a damaged recording, say) is written as 0,
+// not thrown; the type's writer wraps a number into its range, and a bool
+// is 1 for any true value.
+function fitted(type, value) {
   const n = typeof value === 'boolean' ? Number(value) : typeof value === 'number' ? value : 0;
-  switch (code) {
-    case 0: return (n << 24) >> 24;
-    case 1: return n ? 1 : 0;
-    case 2: case 3: return n | 0;
-    case 4: case 5: return n;
-    default: return 0;
-  }
+  return type === BOOL ? Number(Boolean(n)) : n;
 }
-
-// One element, made to fit its type first.
-const writeElementAt = (bytes, code, offset, value) => writeElement(bytes, code, offset, elementValue(code, value));
+const elementValue = (code, value) => fitted(typeOfCode(code), value);
 
 // A value as the layout writer takes it, every element made to fit. A
 // variable without one keeps the zeros a block starts with: a replay's
@@ -50,10 +49,9 @@ function openLiveBlock({
     tickRate: Math.round(rate),
     buffers: BUFFERS,
     tickCounts: new Array(BUFFERS).fill(0),
-    variables: table.map((variable, i) => {
-      const code = typeof variable.type === 'number' ? variable.type : TYPE_CODES[variable.type];
-      return { ...variable, value: initialValue(code, variable.count ?? 1, first[i]) };
-    }),
+    variables: table.map((variable, i) => ({
+      ...variable, value: initialValue(typeCode(variable.type ?? 'float'), variable.count ?? 1, first[i]),
+    })),
     bufferLength: length,
     sessionInfo,
     sessionCapacity,
@@ -74,13 +72,15 @@ function openLiveBlock({
   };
 
   // Makes the buffer after the newest hold `write(bytes, buffer)`'s bytes
-  // and then gives it tick count `next`. Readers take the buffer of the
-  // greatest count that is not negative (buffer 0 when none is), so while a
-  // buffer is written, another one must win. When `next` does not rise
-  // above the newest (a recording whose simulator started again), the
-  // buffer being written goes to -1 first and the others just below
-  // `next` (or to -1) before it gets `next`, as a new simulator's would
-  // be. An atomic store keeps a tick count behind the bytes it announces.
+  // and then gives it tick count `next`: every frame the stand-in and the
+  // replays publish goes through here, once per frame. Readers take the
+  // buffer of the greatest count that is not negative (buffer 0 when none
+  // is), so while a buffer is written, another one must win. When `next`
+  // does not rise above the newest (a recording whose simulator started
+  // again), the buffer being written goes to -1 first and the others just
+  // below `next` (or to -1) before it gets `next`, as a new simulator's
+  // would be. An atomic store keeps a tick count behind the bytes it
+  // announces, and the event is signalled once the count is there.
   function publishBuffer(next, write) {
     const counts = ticks();
     const countOf = (b) => descriptorOffset(b) / 4;
@@ -96,19 +96,24 @@ function openLiveBlock({
     Atomics.store(counts, countOf(target), count);
     newest = target;
     tick = count;
+    block.signal();
   }
 
-  function writeValue(bytes, buffer, index, value) {
+  // Writes variable `index` of the plan at `start` (from bytes' first byte)
+  // through `view`, over the memory of `bytes`.
+  function writeValue(bytes, view, start, index, value) {
     const v = plan.variables[index];
-    const width = TYPE_WIDTHS[v.type] ?? 1;
-    const start = valueOffset(plan, buffer, index);
+    const type = typeOfCode(v.type);
+    const { width, write } = type;
+    const at = start + v.dataOffset;
     const count = Math.max(v.count, 1);
     if (Array.isArray(value)) {
-      for (let i = 0; i < count; i++) writeElementAt(bytes, v.type, start + width * i, i < value.length ? value[i] : 0);
+      for (let i = 0; i < count; i++) write(view, bytes.byteOffset + at + width * i, fitted(type, i < value.length ? value[i] : 0));
     } else if (value === undefined || value === null) {
-      bytes.fill(0, start, start + width * count);
+      bytes.fill(0, at, at + width * count);
     } else {
-      for (let i = 0; i < count; i++) writeElementAt(bytes, v.type, start + width * i, value);
+      const element = fitted(type, value);
+      for (let i = 0; i < count; i++) write(view, bytes.byteOffset + at + width * i, element);
     }
   }
 
@@ -121,7 +126,8 @@ function openLiveBlock({
     writeFrame(values) {
       if (!open) return;
       publishBuffer(tick + 1, (bytes, target) => {
-        for (let i = 0; i < plan.variables.length; i++) writeValue(bytes, target, i, values[i]);
+        const view = viewOf(bytes);
+        for (let i = 0; i < plan.variables.length; i++) writeValue(bytes, view, plan.bufferOffsets[target], i, values[i]);
       });
     },
     // Copies one whole data buffer, as a recording holds it, into the next
@@ -153,18 +159,10 @@ function openLiveBlock({
       block.bytes[HEADER.status] = status;
       plan = next;
     },
+    // The counter becomes `version` when given (a replay), else goes one up.
     setSessionInfo(text, version) {
       if (!open || (text === session && version === undefined)) return;
-      const bytes = Buffer.from(text, 'utf8');
-      if (bytes.length > plan.sessionCapacity) throw new RangeError('session text exceeds its region');
-      // The length goes last, after the text and the zeros behind it.
-      block.bytes.fill(0, plan.sessionInfoOffset + bytes.length, plan.sessionInfoOffset + plan.sessionCapacity);
-      bytes.copy(block.bytes, plan.sessionInfoOffset);
-      block.bytes.writeInt32LE(bytes.length, HEADER.sessionInfoLength);
-      // The counter changes once the new text is whole: to `version` when
-      // given (a replay), else one up.
-      const update = version ?? (block.bytes.readInt32LE(HEADER.sessionInfoUpdate) + 1) | 0;
-      block.bytes.writeInt32LE(update, HEADER.sessionInfoUpdate);
+      writeSessionInfo(block.bytes, plan, text, { version });
       session = text;
     },
     setConnected(connected) {

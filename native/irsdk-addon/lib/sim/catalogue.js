@@ -86,7 +86,7 @@ add('CarIdxClassPosition', 'int', '', 'Position of each car within its class', (
 
 // --- Session -------------------------------------------------------------------
 own('SessionTick', 'int', '', 'Frame counter of the session', (r) => r.tick);
-own('SessionNum', 'int', '', 'Number of the current session in the weekend', (r) => r.sessionNum);
+add('SessionNum', 'int', '', 'Number of the current session in the weekend', (r) => r.sessionNum);
 own('SessionUniqueID', 'int', '', 'Identifier that changes with every new session', (r) => r.sessionUniqueId);
 add('SessionFlags', 'bitField', 'flags', 'Flags shown to the field: green, yellow, caution, white, ...', (r) => r.flags);
 own('SessionTimeRemain', 'double', 's', 'Seconds left in the session, estimated', (r) => Math.max(0, (r.laps * 86) - r.sessionTime));
@@ -123,7 +123,7 @@ add('OnPitRoad', 'bool', '', 'The player car is between the pit lane cones', (r)
 add('CarLeftRight', 'int', 'enum', 'Spotter: 1 clear, 2 car left, 3 car right, 4 both sides, ...', carLeftRight);
 own('LapDist', 'float', 'm', 'Metres travelled from the line this lap', (r) => player(r).p * TRACK.length);
 add('LapDistPct', 'float', '%', 'Fraction of the lap travelled', (r) => player(r).p);
-own('LapCompleted', 'int', '', 'Laps completed by the player', (r) => player(r).lapsCompleted);
+add('LapCompleted', 'int', '', 'Laps completed by the player', (r) => player(r).lapsCompleted);
 add('LapCurrentLapTime', 'float', 's', 'Time on the current lap, estimated', (r) => lapTime(r, player(r)));
 add('LapLastLapTime', 'float', 's', 'Last lap time of the player', (r) => player(r).lastLap);
 add('LapBestLapTime', 'float', 's', 'Best lap time of the player', (r) => player(r).bestLap);
@@ -330,14 +330,16 @@ own('BoostLevel', 'float', 'bar', 'Turbo boost pressure', (r) => r.player.thrott
 own('HybridDeployPct', 'float', '%', 'Hybrid energy deployed', () => 0);
 own('HybridStoragePct', 'float', '%', 'Hybrid energy stored', () => 0);
 
-// Layout records for the publisher: the fields the block describes.
-function variableRecords() {
-  return catalogue.map(({ name, description, unit, type, count }) => ({ name, description, unit, type, count }));
+// Layout records for the publisher: the fields the block describes, of
+// every variable or of `entries` of the catalogue.
+function variableRecords(entries = catalogue) {
+  return entries.map(({ name, description, unit, type, count }) => ({ name, description, unit, type, count }));
 }
 
-// Every variable's value for the race as it stands, in catalogue order.
-function catalogueValues(race) {
-  return catalogue.map((entry) => entry.get(race));
+// Every variable's value (or those of `entries`) for the race as it
+// stands, in catalogue order.
+function catalogueValues(race, entries = catalogue) {
+  return entries.map((entry) => entry.get(race));
 }
 
 module.exports = { catalogue, variableRecords, catalogueValues, CAR_SLOTS, STAND_IN_MARK };

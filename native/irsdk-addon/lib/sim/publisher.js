@@ -9,7 +9,8 @@ const layout = require('../block-layout');
 const native = loadBinary('irsdk_publisher.node');
 
 // The `code` of every error the publisher throws, the same on every
-// platform.
+// platform: the add-on's own table (`native.errorCodes`), which a test
+// holds this to.
 const PUBLISH_ERRORS = Object.freeze({
   // A live process holds the names: the simulator or a running stand-in.
   inUse: 'ERR_BLOCK_IN_USE',
@@ -31,13 +32,19 @@ const PUBLISH_ERRORS = Object.freeze({
 // writes `description` into it. Objects that a publisher which has died
 // left behind are replaced; `replace` also takes over objects whose owner
 // cannot be told (POSIX only), never those of a live one. `size` makes the
-// block larger than its layout needs.
-function publish(description, { replace = false, event = true, size } = {}) {
+// block larger than its layout needs. `eventKind` chooses the Windows
+// event: 'auto' (auto-reset, set at each tick: it wakes one waiter),
+// 'manual' (manual-reset, set and at once reset at each tick: it wakes the
+// threads waiting then) or 'manualHeld' (manual-reset, set at each tick and
+// never reset); POSIX has one kind, a counter that wakes every waiter. With
+// `signals: false` the event is made but never signalled, as by a
+// publisher that does not know of it.
+function publish(description, { replace = false, event = true, eventKind = 'auto', signals = true, size } = {}) {
   const plan = layout.planBlock(description);
   const bytes = Buffer.from(native.createBlock(Math.max(size ?? 0, plan.size), replace));
   if (event) {
     try {
-      native.createEvent(replace);
+      native.createEvent(replace, eventKind);
     } catch (error) {
       native.removeBlock();
       throw error;
@@ -53,6 +60,11 @@ function publish(description, { replace = false, event = true, size } = {}) {
     resize(newSize) {
       this.bytes = Buffer.from(native.resizeBlock(newSize));
       return this.bytes;
+    },
+    // Tells the readers that a tick is published: call it after the
+    // buffer's bytes are written and its tick count raised.
+    signal() {
+      if (event && signals) native.signal();
     },
     remove() {
       native.removeBlock();

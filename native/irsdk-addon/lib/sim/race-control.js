@@ -8,15 +8,8 @@
 
 const { inPitLane } = require('./track');
 const { STATE, SURFACE, trackSurface } = require('./states');
+const { SESSION_FLAGS: FLAGS } = require('../session-flags');
 
-// The simulator's session flag bits (SessionFlags, CarIdxSessionFlags).
-const FLAGS = Object.freeze({
-  checkered: 0x1, white: 0x2, green: 0x4, yellow: 0x8, red: 0x10, blue: 0x20, debris: 0x40, crossed: 0x80,
-  yellowWaving: 0x100, oneLapToGreen: 0x200, greenHeld: 0x400, tenToGo: 0x800, fiveToGo: 0x1000,
-  randomWaving: 0x2000, caution: 0x4000, cautionWaving: 0x8000, black: 0x10000, disqualify: 0x20000,
-  servicible: 0x40000, furled: 0x80000, repair: 0x100000,
-  startHidden: 0x10000000, startReady: 0x20000000, startSet: 0x40000000, startGo: 0x80000000,
-});
 const LOCAL_YELLOW = FLAGS.yellow | FLAGS.yellowWaving;
 
 const LAPS_PER_INCIDENT = 7; // a race of 7 laps has one, of 14 two, ...
@@ -176,4 +169,4 @@ function updateFlags(race) {
   for (const car of race.cars) car.flags = carFlags(race, car, race.flags);
 }
 
-module.exports = { startControl, stepControl, speedLimit, updateFlags, CAUTION_SPEED };
+module.exports = { startControl, stepControl, speedLimit, updateFlags, CAUTION_SPEED, FLAGS };

@@ -10,6 +10,7 @@ const { sessionText } = require('./session-text');
 const { openLiveBlock } = require('./block-writer');
 const { createControls, stepControls, applyCommand } = require('./controls');
 const { listenForCommands } = require('./command-listener');
+const { startPacer } = require('./pacer');
 const { parseSessionInfo } = require('../session-info');
 
 const SESSION_REWRITE_SECONDS = 5;
@@ -70,14 +71,7 @@ function startSimulator(options = {}) {
   }
   const dt = 1 / settings.hz;
   const period = 1000 / settings.hz;
-  let timer = null;
-  let stopped = false;
-  let settle;
-  const done = new Promise((resolve, reject) => { settle = { resolve, reject }; });
   let written = { lapEvents: race.lapEvents, state: race.state, sessionNum: race.sessionNum, at: 0 };
-
-  let startedAt = performance.now();
-  let frames = 0;
 
   function rewriteSession() {
     const changed = race.state !== written.state || race.sessionNum !== written.sessionNum;
@@ -92,49 +86,39 @@ function startSimulator(options = {}) {
     written = { lapEvents: race.lapEvents, state: race.state, sessionNum: race.sessionNum, at: race.sessionTime };
   }
 
+  // One frame of the race, published; the first comes a period after the
+  // block holds the race's start.
   function frame() {
-    timer = null;
-    try {
-      stepRace(race, dt);
-      stepControls(race.controls, race);
-      for (const { wParam, lParam } of listener.receive()) {
-        settings.onCommand(applyCommand(race.controls, race, wParam, lParam, cameraGroups(text)));
-      }
-      block.writeFrame(catalogueValues(race));
-      rewriteSession();
-    } catch (error) {
-      finish(error);
-      return;
+    stepRace(race, dt);
+    stepControls(race.controls, race);
+    for (const { wParam, lParam } of listener.receive()) {
+      settings.onCommand(applyCommand(race.controls, race, wParam, lParam, cameraGroups(text)));
     }
-    frames += 1;
-    const now = performance.now();
-    if (settings.duration !== undefined && frames * dt >= settings.duration) {
-      finish();
-      return;
-    }
-    // Frames keep to the clock; after a long stall the clock starts anew
-    // rather than rushing out the frames it missed.
-    let due = startedAt + frames * period;
-    if (now - due > 1000) {
-      startedAt = now - frames * period;
-      due = now;
-    }
-    timer = setTimeout(frame, Math.max(0, due - now));
+    block.writeFrame(catalogueValues(race));
+    rewriteSession();
+    return period;
   }
 
-  function finish(error) {
-    if (stopped) return;
-    stopped = true;
-    if (timer) clearTimeout(timer);
-    timer = null;
+  const pacer = startPacer({
+    step: frame, delay: period, duration: settings.duration === undefined ? undefined : settings.duration * 1000,
+  });
+  // At once on stop(): a process that exits right after still removes its
+  // objects.
+  const close = () => {
     listener.close();
     block.close();
-    if (error) settle.reject(error);
-    else settle.resolve({ frames });
-  }
-
-  timer = setTimeout(frame, period);
-  return { stop: () => finish(), done, race, block, settings };
+  };
+  const done = pacer.done.then(({ steps }) => ({ frames: steps })).finally(close);
+  return {
+    stop() {
+      pacer.stop();
+      close();
+    },
+    done,
+    race,
+    block,
+    settings,
+  };
 }
 
 module.exports = { startSimulator };

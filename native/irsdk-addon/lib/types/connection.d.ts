@@ -109,3 +109,17 @@ export function getSessionInfo(): string;
 
 /** The counter the simulator raises on every rewrite of the session text; null without a block. */
 export function getSessionInfoVersion(): number | null;
+/**
+ * Blocks the calling thread until the block has a tick this environment has
+ * not seen (true), or until `timeoutMs` has passed, stop() is called from
+ * another thread or the environment stops (false). An absent simulator is
+ * false after the timeout. A TypeError for a timeout that is no number, a
+ * RangeError for one outside 0 to 2147483647.
+ */
+export function waitForData(timeoutMs: number): boolean;
+/**
+ * Starts a native thread that calls `onData` on this thread for each new
+ * tick, at most one call pending; `signalled` tells whether the publisher's
+ * signal brought the tick. Returns the function that stops the thread.
+ */
+export function openDataWaker(onData: (signalled: boolean) => void): () => void;

@@ -80,6 +80,8 @@ export interface Binding {
   readFrame(target: Uint8Array): FrameInfo | null;
   getLayout(): Layout | null;
   getSessionInfoVersion(): number | null;
+  waitForData?(timeoutMs: number): boolean;
+  openDataWaker?(onData: (signalled: boolean) => void): () => void;
   broadcast(command: number, arg1: number, arg2?: number, arg3?: number): CommandResult;
 }
 

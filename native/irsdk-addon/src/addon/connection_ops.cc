@@ -1,4 +1,5 @@
 // getStatus, start and stop: attaching, reporting and detaching.
+#include "../telemetry/data_wait.h"
 #include "../telemetry/layout.h"
 #include "../telemetry/telemetry_mapping.h"
 #include "operation_lock.h"
@@ -47,6 +48,7 @@ Napi::Value stop(const Napi::CallbackInfo& info) {
   if (!lock.held()) return Napi::Value();
 
   releaseMapping();
+  endWaits();  // every waitForData of the process returns false
   result.Set("success", Napi::Boolean::New(env, true));
   setString(env, result, "message", kStopped);
   return result;

@@ -26,6 +26,8 @@ constexpr ExportedFunction kExports[] = {
     {"getLayout", irsdk::getLayout},
     {"getSessionInfoVersion", irsdk::getSessionInfoVersion},
     {"broadcast", irsdk::broadcast},
+    {"waitForData", nullptr, irsdk::exportWaitForData},
+    {"openDataWaker", irsdk::openDataWaker},
 };
 
 }  // namespace

@@ -14,12 +14,12 @@ thread_local bool lockHeldByThisThread = false;
 // environment.
 constexpr auto kWaitSlice = std::chrono::milliseconds(10);
 
-// True when the environment can no longer run JavaScript: its worker is
-// being terminated, or the process is exiting and joins its workers. Node-API
-// then refuses every call that could run JavaScript with
-// napi_pending_exception although no exception is pending; napi_has_property
-// without arguments makes exactly that test and nothing more (otherwise it
-// fails on its missing arguments).
+}  // namespace
+
+// Once the environment stops, Node-API refuses every call that could run
+// JavaScript with napi_pending_exception although no exception is pending;
+// napi_has_property without arguments makes exactly that test and nothing
+// more (otherwise it fails on its missing arguments).
 bool environmentStopping(napi_env env) {
   if (napi_has_property(env, nullptr, nullptr, nullptr) !=
       napi_pending_exception)
@@ -28,6 +28,8 @@ bool environmentStopping(napi_env env) {
   napi_is_exception_pending(env, &pending);
   return !pending;
 }
+
+namespace {
 
 // Waits for mappingLock in slices. A thread that only blocked on it could
 // never be stopped while another thread holds it: for one, a setter that

@@ -12,6 +12,10 @@ namespace irsdk {
 // threads wait for the lock, unless their environment stops while they wait
 // (a terminated worker, a process that exits): then held() is false and the
 // operation returns at once with nothing.
+// True when the environment can no longer run JavaScript: its worker is
+// being terminated, or the process is exiting and joins its workers.
+bool environmentStopping(napi_env env);
+
 class OperationLock {
  public:
   explicit OperationLock(Napi::Env env);

@@ -3,32 +3,24 @@
 #include "command_queue_ops.h"
 
 #include "command_queue.h"
+#include "publisher_errors.h"
 
 namespace irsdk::publisher {
 
 namespace {
 
-constexpr const char kUsage[] = "ERR_PUBLISHER_USAGE";
-
 void* queueHandle = nullptr;
-
-Napi::Value fail(Napi::Env env, const char* code, const std::string& message) {
-  Napi::Error error = Napi::Error::New(env, message);
-  error.Set("code", Napi::String::New(env, code));
-  error.ThrowAsJavaScriptException();
-  return Napi::Value();
-}
 
 // createCommandQueue(replace?)
 Napi::Value createCommandQueueFunction(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
+  constexpr const char kCall[] = "createCommandQueue";
   if (queueHandle != nullptr)
-    return fail(env, kUsage,
-                "createCommandQueue: this process has a command queue");
+    return failUsage(env, kCall, "this process has a command queue");
   bool replace = info.Length() > 0 && info[0].ToBoolean().Value();
   Failure failure;
   if (!createCommandQueue(replace, queueHandle, failure))
-    return fail(env, failure.code, "createCommandQueue: " + failure.message);
+    return fail(env, kCall, failure);
   return env.Undefined();
 }
 

@@ -1,6 +1,10 @@
 #include "posix_objects.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <string.h>
+#include <unistd.h>
 
 namespace irsdk::publisher {
 
@@ -24,5 +28,37 @@ std::string userOf(uid_t uid) {
     return number;
   return std::string(found->pw_name) + " (" + number + ")";
 }
+
+Failure systemFailure(const char* what) {
+  return {kFailed, std::string(what) + ": " + strerror(errno)};
+}
+
+Failure unknownOwner(const char* what, const char* name) {
+  return {kExists, std::string("a ") + what + " already exists (" + name +
+                       ") and no running publisher owns it"};
+}
+
+#if defined(__linux__)
+bool allocate(int descriptor, size_t size, Failure& failure) {
+  if (size == 0) return true;
+  int result = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
+  if (result == 0) return true;
+  errno = result;
+  failure =
+      result == ENOSPC
+          ? Failure{kNoSpace, "not enough free shared memory for a block of " +
+                                  std::to_string(size) + " bytes"}
+          : systemFailure("posix_fallocate");
+  return false;
+}
+#else
+// Shared-memory objects elsewhere are no tmpfs files: their length is all
+// there is to set.
+bool allocate(int descriptor, size_t size, Failure& failure) {
+  if (ftruncate(descriptor, static_cast<off_t>(size)) == 0) return true;
+  failure = systemFailure("ftruncate");
+  return false;
+}
+#endif
 
 }  // namespace irsdk::publisher

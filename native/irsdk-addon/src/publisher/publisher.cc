@@ -1,41 +1,40 @@
 // A small add-on that plays the simulator's part: it creates the named
-// block and event and hands JavaScript the block's bytes, writable, over
-// the shared memory itself. One block and one event per process, which owns
-// the names while it holds either. Every error carries a `code`.
+// block and event, hands JavaScript the block's bytes, writable, over the
+// shared memory itself, and signals the event for each published tick. One
+// block and one event per process, which owns the names while it holds
+// either. Every error carries a `code` (publisher_errors.h).
 #include <napi.h>
+
+#include <cstring>
 
 #include "command_queue.h"
 #include "command_queue_ops.h"
+#include "data_event.h"
+#include "publisher_errors.h"
 #include "shared_block.h"
 
 namespace {
 
+using irsdk::publisher::DataEvent;
+using irsdk::publisher::EventReset;
+using irsdk::publisher::fail;
 using irsdk::publisher::Failure;
+using irsdk::publisher::failUsage;
 using irsdk::publisher::SharedBlock;
 
-// A wrong call, as opposed to a failure of the system.
-constexpr const char kUsage[] = "ERR_PUBLISHER_USAGE";
+constexpr const char kSizeUsage[] =
+    "size must be a number of bytes up to 1 GiB";
 
 irsdk::publisher::Ownership owner;
 SharedBlock block;
 bool blockExists = false;
-void* eventHandle = nullptr;
+DataEvent event;
+bool eventExists = false;
 // The ArrayBuffer last handed out, detached before its memory goes away.
 Napi::Reference<Napi::ArrayBuffer> exposedBytes;
 
 bool replaceRequested(const Napi::CallbackInfo& info, size_t index) {
   return info.Length() > index && info[index].ToBoolean().Value();
-}
-
-Napi::Value fail(Napi::Env env, const char* code, const std::string& message) {
-  Napi::Error error = Napi::Error::New(env, message);
-  error.Set("code", Napi::String::New(env, code));
-  error.ThrowAsJavaScriptException();
-  return Napi::Value();
-}
-
-Napi::Value fail(Napi::Env env, const char* call, const Failure& failure) {
-  return fail(env, failure.code, std::string(call) + ": " + failure.message);
 }
 
 // The names are claimed by the first object this process makes and
@@ -45,8 +44,7 @@ bool claimNames(Failure& failure) {
 }
 
 void releaseNamesIfUnused() {
-  if (!blockExists && eventHandle == nullptr)
-    irsdk::publisher::releaseOwnership(owner);
+  if (!blockExists && !eventExists) irsdk::publisher::releaseOwnership(owner);
 }
 
 void withdrawBytes() {
@@ -76,18 +74,16 @@ bool sizeArgument(const Napi::CallbackInfo& info, size_t& size) {
 // createBlock(size, replace?) -> ArrayBuffer over the new block.
 Napi::Value createBlock(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
+  constexpr const char kCall[] = "createBlock";
   size_t size = 0;
-  if (!sizeArgument(info, size))
-    return fail(env, kUsage,
-                "createBlock: size must be a number of bytes up to 1 GiB");
-  if (blockExists)
-    return fail(env, kUsage, "createBlock: this process has a block");
+  if (!sizeArgument(info, size)) return failUsage(env, kCall, kSizeUsage);
+  if (blockExists) return failUsage(env, kCall, "this process has a block");
   Failure failure;
-  if (!claimNames(failure)) return fail(env, "createBlock", failure);
+  if (!claimNames(failure)) return fail(env, kCall, failure);
   if (!irsdk::publisher::createSharedBlock(size, replaceRequested(info, 1),
                                            owner, block, failure)) {
     releaseNamesIfUnused();
-    return fail(env, "createBlock", failure);
+    return fail(env, kCall, failure);
   }
   blockExists = true;
   return exposeBytes(env);
@@ -96,15 +92,14 @@ Napi::Value createBlock(const Napi::CallbackInfo& info) {
 // resizeBlock(size) -> a new ArrayBuffer; the previous one is detached.
 Napi::Value resizeBlock(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
+  constexpr const char kCall[] = "resizeBlock";
   size_t size = 0;
-  if (!sizeArgument(info, size))
-    return fail(env, kUsage,
-                "resizeBlock: size must be a number of bytes up to 1 GiB");
-  if (!blockExists) return fail(env, kUsage, "resizeBlock: no block");
+  if (!sizeArgument(info, size)) return failUsage(env, kCall, kSizeUsage);
+  if (!blockExists) return failUsage(env, kCall, "no block");
   withdrawBytes();
   Failure failure;
   if (!irsdk::publisher::resizeSharedBlock(block, size, failure))
-    return fail(env, "resizeBlock", failure);
+    return fail(env, kCall, failure);
   return exposeBytes(env);
 }
 
@@ -118,23 +113,55 @@ Napi::Value removeBlock(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+// The kinds of event createEvent makes, by the names JavaScript gives them.
+struct EventKind {
+  const char* name;
+  EventReset reset;
+};
+constexpr EventKind kEventKinds[] = {
+    {"auto", EventReset::automatic},
+    {"manual", EventReset::manual},
+    {"manualHeld", EventReset::manualHeld},
+};
+
+// createEvent(replace?, kind?): kind 'auto' (the default), 'manual' or
+// 'manualHeld' (Windows; POSIX has one kind).
 Napi::Value createEvent(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
-  if (eventHandle != nullptr)
-    return fail(env, kUsage, "createEvent: this process has an event");
-  Failure failure;
-  if (!claimNames(failure)) return fail(env, "createEvent", failure);
-  if (!irsdk::publisher::createEvent(replaceRequested(info, 0), owner,
-                                     eventHandle, failure)) {
-    releaseNamesIfUnused();
-    return fail(env, "createEvent", failure);
+  constexpr const char kCall[] = "createEvent";
+  const EventKind* kind = &kEventKinds[0];
+  if (info.Length() > 1 && !info[1].IsUndefined()) {
+    std::string name =
+        info[1].IsString() ? info[1].As<Napi::String>().Utf8Value() : "";
+    kind = nullptr;
+    for (const EventKind& candidate : kEventKinds)
+      if (name == candidate.name) kind = &candidate;
+    if (kind == nullptr)
+      return failUsage(env, kCall,
+                       "kind must be 'auto', 'manual' or 'manualHeld'");
   }
+  if (eventExists) return failUsage(env, kCall, "this process has an event");
+  Failure failure;
+  if (!claimNames(failure)) return fail(env, kCall, failure);
+  if (!irsdk::publisher::createEvent(replaceRequested(info, 0), kind->reset,
+                                     owner, event, failure)) {
+    releaseNamesIfUnused();
+    return fail(env, kCall, failure);
+  }
+  eventExists = true;
   return env.Undefined();
 }
 
+// signal(): a tick is published. Nothing without an event.
+Napi::Value signalTick(const Napi::CallbackInfo& info) {
+  if (eventExists) irsdk::publisher::signalEvent(event);
+  return info.Env().Undefined();
+}
+
 Napi::Value removeEvent(const Napi::CallbackInfo& info) {
-  if (eventHandle != nullptr) {
-    irsdk::publisher::removeEvent(eventHandle);
+  if (eventExists) {
+    irsdk::publisher::removeEvent(event);
+    eventExists = false;
     releaseNamesIfUnused();
   }
   return info.Env().Undefined();
@@ -171,10 +198,12 @@ NAPI_MODULE_INIT() {
   target.Set("resizeBlock", Napi::Function::New(env, resizeBlock));
   target.Set("removeBlock", Napi::Function::New(env, removeBlock));
   target.Set("createEvent", Napi::Function::New(env, createEvent));
+  target.Set("signal", Napi::Function::New(env, signalTick));
   target.Set("removeEvent", Napi::Function::New(env, removeEvent));
   target.Set("objectNames", Napi::Function::New(env, objectNames));
   target.Set("removeObjectsAtOwnNames",
              Napi::Function::New(env, removeObjectsAtOwnNames));
+  target.Set("errorCodes", irsdk::publisher::errorCodes(env));
   irsdk::publisher::addCommandQueueFunctions(env, target);
   return exports;
 }

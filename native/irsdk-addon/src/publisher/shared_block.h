@@ -1,5 +1,6 @@
 // The simulator's side of the named objects, for tests and tools: creates
-// the block and the event that the module opens. Not part of irsdk.node.
+// the block that the module opens (the event is data_event.h's). Not part
+// of irsdk.node.
 #pragma once
 
 #include <cstddef>
@@ -8,13 +9,16 @@
 namespace irsdk::publisher {
 
 // Why a call failed, as the `code` of the error JavaScript sees; the same
-// codes on every platform.
-constexpr const char kInUse[] = "ERR_BLOCK_IN_USE";   // a live owner has it
-constexpr const char kExists[] = "ERR_BLOCK_EXISTS";  // owner unknown
-constexpr const char kNoSpace[] = "ERR_NO_SPACE";     // too little memory
+// codes on every platform. Inline, so that each has one address in every
+// file: a failure's code is told by comparing it with these.
+inline constexpr char kInUse[] = "ERR_BLOCK_IN_USE";   // a live owner has it
+inline constexpr char kExists[] = "ERR_BLOCK_EXISTS";  // owner unknown
+inline constexpr char kNoSpace[] = "ERR_NO_SPACE";     // too little memory
 // Another user's object is at a name (POSIX): only that user can remove it.
-constexpr const char kForeign[] = "ERR_FOREIGN_OWNER";
-constexpr const char kFailed[] = "ERR_PUBLISH_FAILED";  // any other failure
+inline constexpr char kForeign[] = "ERR_FOREIGN_OWNER";
+inline constexpr char kFailed[] = "ERR_PUBLISH_FAILED";  // any other failure
+// A wrong call, as opposed to a failure of the system.
+inline constexpr char kUsage[] = "ERR_PUBLISHER_USAGE";
 
 struct Failure {
   const char* code = nullptr;
@@ -56,11 +60,6 @@ bool resizeSharedBlock(SharedBlock& block, size_t size, Failure& failure);
 
 // Unmaps the block and removes its name.
 void removeSharedBlock(SharedBlock& block);
-
-// The data-valid event, replaced on the same terms as the block.
-bool createEvent(bool replace, const Ownership& owner, void*& handle,
-                 Failure& failure);
-void removeEvent(void*& handle);
 
 // The names this process's objects take: the simulator's on Windows (no
 // owner file; the queue is the registered message), the POSIX stand-in's

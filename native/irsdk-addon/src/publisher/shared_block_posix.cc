@@ -1,9 +1,8 @@
-// The POSIX stand-in's named objects: a shared-memory object for the
-// block, a named semaphore for the event, and an owner file whose lock
-// tells a live publisher from one that died and left its objects behind.
+// The POSIX stand-in's block, a shared-memory object, and the owner file
+// whose lock tells a live publisher from one that died and left its
+// objects behind (the event is data_event_posix.cc's).
 #include <errno.h>
 #include <fcntl.h>
-#include <semaphore.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -22,25 +21,9 @@ namespace irsdk::publisher {
 
 namespace {
 
-// Read once per process; takeOwnership, which comes first, refuses names
-// from a suffix that is not allowed.
-const platform::PosixNames& names() { return platform::posixNames(); }
-
-Failure systemFailure(const char* what) {
-  return {kFailed, std::string(what) + ": " + strerror(errno)};
-}
+using platform::openNamedObject;
 
 #if defined(__linux__)
-// The names are files in /dev/shm. Opened as files they take O_NOFOLLOW and
-// O_NONBLOCK, so a link or a FIFO that someone left at a name is refused
-// instead of followed or waited on.
-std::string pathOf(const char* name) { return std::string("/dev/shm") + name; }
-
-int openNamed(const char* name, int flags, mode_t mode = 0) {
-  return open(pathOf(name).c_str(),
-              flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
-}
-
 // Free space where the objects live, so that a block too large for the
 // tmpfs fails here with a clear error instead of later with SIGBUS.
 bool roomFor(size_t size, Failure& failure) {
@@ -54,33 +37,8 @@ bool roomFor(size_t size, Failure& failure) {
                            std::to_string(free) + " free in /dev/shm)"};
   return false;
 }
-
-// ftruncate alone leaves a hole that a full tmpfs cannot back when it is
-// touched; allocating makes every byte real now, or fails now.
-bool allocate(int descriptor, size_t size, Failure& failure) {
-  if (size == 0) return true;
-  int result = posix_fallocate(descriptor, 0, static_cast<off_t>(size));
-  if (result == 0) return true;
-  errno = result;
-  failure =
-      result == ENOSPC
-          ? Failure{kNoSpace, "not enough free shared memory for a block of " +
-                                  std::to_string(size) + " bytes"}
-          : systemFailure("posix_fallocate");
-  return false;
-}
 #else
-int openNamed(const char* name, int flags, mode_t mode = 0) {
-  return shm_open(name, flags, mode);
-}
-
 bool roomFor(size_t, Failure&) { return true; }
-
-bool allocate(int descriptor, size_t size, Failure& failure) {
-  if (ftruncate(descriptor, static_cast<off_t>(size)) == 0) return true;
-  failure = systemFailure("ftruncate");
-  return false;
-}
 #endif
 
 int descriptorOf(const SharedBlock& block) {
@@ -99,14 +57,10 @@ bool mapDescriptor(int descriptor, size_t size, SharedBlock& block,
   return true;
 }
 
-Failure unknownOwner(const char* what, const char* name) {
-  return {kExists, std::string("a ") + what + " already exists (" + name +
-                       ") and no running publisher owns it"};
-}
-
 // A new object at the free name, allocated in full and mapped.
 bool createObject(size_t size, SharedBlock& block, Failure& failure) {
-  int descriptor = openNamed(names().mapping, O_RDWR | O_CREAT | O_EXCL, 0600);
+  int descriptor =
+      openNamedObject(names().mapping, O_RDWR | O_CREAT | O_EXCL, 0600);
   if (descriptor < 0) {
     failure = errno == EEXIST ? unknownOwner("telemetry block", names().mapping)
                               : systemFailure("shm_open");
@@ -129,15 +83,13 @@ bool createObject(size_t size, SharedBlock& block, Failure& failure) {
 namespace {
 
 bool ownedByUsAlone(int descriptor, struct stat& status) {
-  return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-         status.st_uid == geteuid() &&
-         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return fstat(descriptor, &status) == 0 && platform::ownedByUserAlone(status);
 }
 
 // Whether the owner file we locked is still the one at the name: its owner
 // may have removed it between our open and our lock.
 bool stillAtName(const struct stat& locked) {
-  int descriptor = openNamed(names().owner, O_RDONLY);
+  int descriptor = openNamedObject(names().owner, O_RDONLY);
   if (descriptor < 0) return false;
   struct stat now;
   bool same = fstat(descriptor, &now) == 0 && now.st_dev == locked.st_dev &&
@@ -161,9 +113,9 @@ bool takeOwnership(Ownership& owner, Failure& failure) {
   // A few rounds at most: each retry means an owner left meanwhile.
   for (int round = 0; round < 8; ++round) {
     bool created = false;
-    int descriptor = openNamed(ownerName, O_RDWR);
+    int descriptor = openNamedObject(ownerName, O_RDWR);
     if (descriptor < 0 && errno == ENOENT) {
-      descriptor = openNamed(ownerName, O_RDWR | O_CREAT | O_EXCL, 0600);
+      descriptor = openNamedObject(ownerName, O_RDWR | O_CREAT | O_EXCL, 0600);
       if (descriptor < 0 && errno == EEXIST) continue;
       created = descriptor >= 0;
     }
@@ -257,31 +209,6 @@ void removeSharedBlock(SharedBlock& block) {
   block = {};
 }
 
-bool createEvent(bool replace, const Ownership& owner, void*& handle,
-                 Failure& failure) {
-  sem_t* semaphore = sem_open(names().event, O_CREAT | O_EXCL, 0600, 0);
-  if (semaphore == SEM_FAILED && errno == EEXIST) {
-    if (!owner.leftBehind && !replace) {
-      failure = unknownOwner("data-valid event", names().event);
-      return false;
-    }
-    sem_unlink(names().event);
-    semaphore = sem_open(names().event, O_CREAT | O_EXCL, 0600, 0);
-  }
-  if (semaphore == SEM_FAILED) {
-    failure = systemFailure("sem_open");
-    return false;
-  }
-  handle = semaphore;
-  return true;
-}
-
-void removeEvent(void*& handle) {
-  sem_close(static_cast<sem_t*>(handle));
-  sem_unlink(names().event);
-  handle = nullptr;
-}
-
 bool objectNames(ObjectNames& objects, Failure& failure) {
   const platform::PosixNames* usable = usableNames(failure);
   if (usable == nullptr) return false;
@@ -292,7 +219,7 @@ bool objectNames(ObjectNames& objects, Failure& failure) {
 void removeObjectsAtOwnNames() {
   if (!names().suffixed) return;
   shm_unlink(names().mapping);
-  sem_unlink(names().event);
+  shm_unlink(names().event);
   shm_unlink(names().owner);
 }
 

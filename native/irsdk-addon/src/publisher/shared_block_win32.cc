@@ -6,7 +6,6 @@
 
 namespace irsdk::publisher {
 
-using platform::kEventName;
 using platform::kMappingName;
 
 static Failure systemFailure(const char* what) {
@@ -77,30 +76,9 @@ void removeSharedBlock(SharedBlock& block) {
   block = {};
 }
 
-bool createEvent(bool, const Ownership&, void*& handle, Failure& failure) {
-  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, kEventName);
-  if (event == nullptr) {
-    failure = systemFailure("CreateEventA");
-    return false;
-  }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(event);
-    failure = {
-        kInUse,
-        "the data-valid event already exists and a running process holds it"};
-    return false;
-  }
-  handle = event;
-  return true;
-}
-
-void removeEvent(void*& handle) {
-  CloseHandle(handle);
-  handle = nullptr;
-}
-
 bool objectNames(ObjectNames& names, Failure&) {
-  names = {kMappingName, kEventName, platform::kBroadcastMessageName, ""};
+  names = {kMappingName, platform::kEventName, platform::kBroadcastMessageName,
+           ""};
   return true;
 }
 

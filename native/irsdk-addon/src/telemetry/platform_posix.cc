@@ -1,90 +1,51 @@
 // POSIX stand-in for the simulator's named objects: the file mapping is a
-// shared-memory object, the data-valid event a named semaphore, and the
-// command broadcast a message queue that only a listener creates.
-//
-// Every local user may create names in the shared-memory namespace, so the
-// name may hold anything: a FIFO (opening it would block, inside the
-// module's lock), a link, another user's object (which that user can
-// truncate under our view: SIGBUS), or a sparse object whose holes a full
-// tmpfs cannot back (SIGBUS on a read). Only a whole regular object that
-// the reading user owns and no one else may write is taken for the block.
-// The same goes for the queues' namespace: a queue that another user made
-// first would read our commands, so only a queue of the sender's own that
-// no one else may read or write takes them.
+// shared-memory object, the data-valid event a shared-memory object holding
+// a counter that the publisher raises and wakes waiters on, and the
+// command broadcast a message queue that only a listener creates. Which
+// objects at those names are taken is posix_named_object.h's rule.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <mqueue.h>
-#include <semaphore.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#else
+#include <atomic>
+#include <chrono>
+#include <thread>
+#endif
+
 #include <new>
 
 #include "platform.h"
+#include "posix_named_object.h"
 #include "posix_names.h"
 
 namespace irsdk::platform {
 
 namespace {
 
-// Both kinds of object hide behind one opaque handle, as on Windows.
+// Every kind of object hides behind one opaque handle, as on Windows: an
+// open descriptor (the block), or a mapped counter (the event).
 struct PosixHandle {
   int descriptor = -1;
-  sem_t* semaphore = nullptr;
+  const uint32_t* counter = nullptr;
 };
 
-#if defined(__linux__)
-// glibc's shm_open is open() on /dev/shm/NAME with O_NOFOLLOW and
-// O_CLOEXEC; opening the path directly adds O_NONBLOCK, which shm_open
-// cannot take, so a FIFO at the name opens at once instead of waiting for a
-// writer. O_NOCTTY keeps a terminal device from becoming ours.
-int openMappingObject(const char* name) {
-  char path[sizeof("/dev/shm") + kMaxPosixNameSize];
-  snprintf(path, sizeof(path), "/dev/shm%s", name);
-  return open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-#else
-// Elsewhere the namespace holds shared-memory objects only (no FIFOs, no
-// links), and shm_open is the only way in.
-int openMappingObject(const char* name) { return shm_open(name, O_RDONLY, 0); }
-#endif
+// The event object's counter, at its offset 0.
+constexpr size_t kEventSize = sizeof(uint32_t);
 
-#if defined(__linux__)
-bool regularFile(const struct stat& status) { return S_ISREG(status.st_mode); }
-
-// A publisher of this block writes every byte; an object with fewer bytes
-// allocated than its length has holes, which a full tmpfs cannot back.
-bool fullyAllocated(const struct stat& status) {
-  return static_cast<unsigned long long>(status.st_blocks) * 512 >=
-         static_cast<unsigned long long>(status.st_size);
-}
-#else
-// Shared-memory objects elsewhere are no files: they report no file type
-// and no allocated blocks, and their memory is not a tmpfs's.
-bool regularFile(const struct stat&) { return true; }
-bool fullyAllocated(const struct stat&) { return true; }
-#endif
-
-bool ownedByReaderAlone(const struct stat& status) {
-  return regularFile(status) && status.st_uid == geteuid() &&
-         (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+PosixHandle* handleOf(Handle handle) {
+  return static_cast<PosixHandle*>(handle);
 }
 
-#if defined(__linux__)
-// On Linux a queue descriptor is a file descriptor of the queue's inode,
-// which holds its owner and mode. Checked on the open queue, so nothing can
-// be swapped in between.
-bool queueOfSenderAlone(mqd_t queue) {
-  struct stat status;
-  return fstat(queue, &status) == 0 && status.st_uid == geteuid() &&
-         (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-}
-#else
-// Elsewhere a queue descriptor is no file descriptor and its owner cannot
-// be read from it.
-bool queueOfSenderAlone(mqd_t) { return true; }
+#if !defined(__linux__)
+// Raised by wakeEventWaiters, looked at by the sleeping waits.
+std::atomic<uint32_t> wakeEpoch{0};
 #endif
 
 }  // namespace
@@ -92,20 +53,27 @@ bool queueOfSenderAlone(mqd_t) { return true; }
 Handle openEvent() {
   const PosixNames& names = posixNames();
   if (names.refused) return nullptr;
-  sem_t* semaphore = sem_open(names.event, 0);
-  if (semaphore == SEM_FAILED) return nullptr;
-  auto* handle = new (std::nothrow) PosixHandle{-1, semaphore};
-  if (handle == nullptr) sem_close(semaphore);
+  int descriptor = openNamedObject(names.event, O_RDONLY);
+  if (descriptor < 0) return nullptr;
+  size_t size = 0;
+  void* base = MAP_FAILED;
+  if (usableObject(descriptor, kEventSize, size))
+    base = mmap(nullptr, kEventSize, PROT_READ, MAP_SHARED, descriptor, 0);
+  close(descriptor);  // the mapping keeps the object
+  if (base == MAP_FAILED) return nullptr;
+  auto* handle =
+      new (std::nothrow) PosixHandle{-1, static_cast<const uint32_t*>(base)};
+  if (handle == nullptr) munmap(base, kEventSize);
   return handle;
 }
 
 Handle openFileMapping() {
   const PosixNames& names = posixNames();
   if (names.refused) return nullptr;
-  int descriptor = openMappingObject(names.mapping);
+  int descriptor = openNamedObject(names.mapping, O_RDONLY);
   if (descriptor < 0) return nullptr;
   struct stat status;
-  if (fstat(descriptor, &status) != 0 || !ownedByReaderAlone(status)) {
+  if (fstat(descriptor, &status) != 0 || !ownedByUserAlone(status)) {
     close(descriptor);
     return nullptr;
   }
@@ -115,12 +83,10 @@ Handle openFileMapping() {
 }
 
 BlockView mapViewOfFile(Handle mapping) {
-  auto* handle = static_cast<PosixHandle*>(mapping);
-  struct stat status;
-  if (handle == nullptr || fstat(handle->descriptor, &status) != 0 ||
-      status.st_size <= 0 || !fullyAllocated(status))
+  PosixHandle* handle = handleOf(mapping);
+  size_t size = 0;
+  if (handle == nullptr || !usableObject(handle->descriptor, 1, size))
     return {};
-  size_t size = static_cast<size_t>(status.st_size);
   void* base =
       mmap(nullptr, size, PROT_READ, MAP_SHARED, handle->descriptor, 0);
   if (base == MAP_FAILED) return {};
@@ -132,13 +98,65 @@ void unmapViewOfFile(const BlockView& view) {
 }
 
 void closeHandle(Handle handle) {
-  auto* posixHandle = static_cast<PosixHandle*>(handle);
-  if (posixHandle->semaphore != nullptr)
-    sem_close(posixHandle->semaphore);
+  PosixHandle* posixHandle = handleOf(handle);
+  if (posixHandle == nullptr) return;
+  if (posixHandle->counter != nullptr)
+    munmap(const_cast<uint32_t*>(posixHandle->counter), kEventSize);
   else
     close(posixHandle->descriptor);
   delete posixHandle;
 }
+
+uint32_t eventCount(Handle event) {
+  return __atomic_load_n(handleOf(event)->counter, __ATOMIC_ACQUIRE);
+}
+
+#if defined(__linux__)
+// A shared futex (no FUTEX_PRIVATE_FLAG): the kernel keys it by the object
+// and offset, so waiters of every process that maps the object meet the
+// publisher's wake.
+EventWait waitForEvent(Handle event, uint32_t count, Handle,
+                       uint32_t milliseconds) {
+  const uint32_t* counter = handleOf(event)->counter;
+  struct timespec timeout = {static_cast<time_t>(milliseconds / 1000),
+                             static_cast<long>(milliseconds % 1000) * 1000000};
+  long result =
+      syscall(SYS_futex, counter, FUTEX_WAIT, count, &timeout, nullptr, 0);
+  int error = errno;
+  if (__atomic_load_n(counter, __ATOMIC_ACQUIRE) != count)
+    return EventWait::signalled;
+  if (result == 0 || error == EINTR || error == EAGAIN) return EventWait::woken;
+  return error == ETIMEDOUT ? EventWait::timedOut : EventWait::failed;
+}
+
+void wakeEventWaiters(Handle event) {
+  syscall(SYS_futex, handleOf(event)->counter, FUTEX_WAKE, INT_MAX, nullptr,
+          nullptr, 0);
+}
+#else
+// No futex here: a look at the counter every millisecond. Untested.
+EventWait waitForEvent(Handle event, uint32_t count, Handle,
+                       uint32_t milliseconds) {
+  const uint32_t* counter = handleOf(event)->counter;
+  uint32_t epoch = wakeEpoch.load();
+  auto deadline = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    if (__atomic_load_n(counter, __ATOMIC_ACQUIRE) != count)
+      return EventWait::signalled;
+    if (wakeEpoch.load() != epoch) return EventWait::woken;
+    if (std::chrono::steady_clock::now() >= deadline)
+      return EventWait::timedOut;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void wakeEventWaiters(Handle) { wakeEpoch.fetch_add(1); }
+#endif
+
+Handle createWakeHandle() { return nullptr; }
+
+void setWakeHandle(Handle) {}
 
 // Opened for each command and never created here: without a listener there
 // is no queue, and a full one drops the command rather than wait. Another
@@ -150,7 +168,7 @@ BroadcastResult sendBroadcast(uint32_t wParam, uint32_t lParam) {
   if (queue == static_cast<mqd_t>(-1))
     return errno == ENOENT || errno == EACCES ? BroadcastResult::noListener
                                               : BroadcastResult::failed;
-  if (!queueOfSenderAlone(queue)) {
+  if (!queueOfUserAlone(queue)) {
     mq_close(queue);
     return BroadcastResult::noListener;
   }

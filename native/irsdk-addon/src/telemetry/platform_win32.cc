@@ -27,7 +27,37 @@ BlockView mapViewOfFile(Handle mapping) {
 
 void unmapViewOfFile(const BlockView& view) { UnmapViewOfFile(view.base); }
 
-void closeHandle(Handle handle) { CloseHandle(handle); }
+void closeHandle(Handle handle) {
+  if (handle != nullptr) CloseHandle(handle);
+}
+
+uint32_t eventCount(Handle) { return 0; }
+
+EventWait waitForEvent(Handle event, uint32_t, Handle wake,
+                       uint32_t milliseconds) {
+  HANDLE handles[2] = {event, wake};
+  DWORD count = wake != nullptr ? 2 : 1;
+  switch (WaitForMultipleObjects(count, handles, FALSE, milliseconds)) {
+    case WAIT_OBJECT_0:
+      return EventWait::signalled;
+    case WAIT_OBJECT_0 + 1:
+      return EventWait::woken;
+    case WAIT_TIMEOUT:
+      return EventWait::timedOut;
+    default:
+      return EventWait::failed;
+  }
+}
+
+void wakeEventWaiters(Handle) {}
+
+Handle createWakeHandle() {
+  return CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+void setWakeHandle(Handle wake) {
+  if (wake != nullptr) SetEvent(wake);
+}
 
 BroadcastResult sendBroadcast(uint32_t wParam, uint32_t lParam) {
   static const UINT message = RegisterWindowMessageA(kBroadcastMessageName);

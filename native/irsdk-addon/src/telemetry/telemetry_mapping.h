@@ -2,6 +2,9 @@
 // environment in the process, and the one lock that serialises them.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -13,10 +16,25 @@
 
 namespace irsdk {
 
+// The data-valid event's handle with a count of its holders: the
+// attachment, and every wait sleeping on it. A wait holds it without the
+// lock, so stop may let go of it while a waiter sleeps; the handle is closed
+// by whoever lets go last.
+struct EventHold {
+  platform::Handle handle = nullptr;
+  std::atomic<int> holders{1};
+};
+
 struct TelemetryMapping {
   platform::Handle mappingHandle = nullptr;
-  platform::Handle eventHandle = nullptr;
+  EventHold* event = nullptr;  // null when the event could not be opened
+  // When the event was last asked for: a wait asks again now and then
+  // while it is missing.
+  std::chrono::steady_clock::time_point eventLookedAt{};
   BlockView view;  // view.base is non-null exactly while attached
+  // Raised by each attachment, so that a waiter tells a new block from
+  // the one whose tick it saw.
+  uint64_t attachments = 0;
   VariableIndex index;
   FrameLayout frameLayout;  // the table as the whole-frame readers use it
   // Private copies of texts, made before a string is made from them; reused
@@ -38,7 +56,17 @@ extern TelemetryMapping telemetryMapping;
 bool ensureMapped();
 
 // Unmaps, closes both handles and empties the index and the frame layout.
-// The caller holds mappingLock.
+// The caller holds mappingLock. An event a waiter still holds is closed
+// when that waiter lets go of it.
 void releaseMapping();
+
+// While attached without the event (a publisher that made it after the
+// block, or none), opens it when it has come. The caller holds mappingLock.
+void ensureEvent();
+
+// A hold on the attachment's event for a wait, or null without one; taken
+// under mappingLock, let go from any thread.
+EventHold* holdEvent();
+void letGoOfEvent(EventHold* event);
 
 }  // namespace irsdk

@@ -11,18 +11,7 @@ namespace {
 using Calls = std::vector<std::string>;
 using testing::fakePlatform;
 
-class MappingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    releaseMapping();
-    fakePlatform = {};
-    block = testing::makeBlock({{4, 1, "Speed"}});
-    fakePlatform.block = testing::viewOf(block);
-  }
-  void TearDown() override { releaseMapping(); }
-
-  testing::TestBlock block;
-};
+class MappingTest : public testing::FakeBlockTest {};
 
 TEST_F(MappingTest, AttachesWithEventThenMappingThenView) {
   EXPECT_TRUE(ensureMapped());
@@ -46,14 +35,14 @@ TEST_F(MappingTest, NothingThereLeavesNothingHeld) {
   EXPECT_FALSE(ensureMapped());
   EXPECT_EQ(telemetryMapping.view.base, nullptr);
   EXPECT_EQ(telemetryMapping.mappingHandle, nullptr);
-  EXPECT_EQ(telemetryMapping.eventHandle, nullptr);
+  EXPECT_EQ(telemetryMapping.event, nullptr);
   EXPECT_EQ(fakePlatform.heldHandles, 0);
 }
 
 TEST_F(MappingTest, EventWithoutBlockHoldsOneEventHandleAtMost) {
   fakePlatform.mappingExists = false;
   EXPECT_FALSE(ensureMapped());
-  EXPECT_NE(telemetryMapping.eventHandle, nullptr);
+  EXPECT_NE(telemetryMapping.event, nullptr);
   EXPECT_EQ(fakePlatform.heldHandles, 1);
 
   fakePlatform.calls.clear();
@@ -71,7 +60,7 @@ TEST_F(MappingTest, EventWithoutBlockHoldsOneEventHandleAtMost) {
 TEST_F(MappingTest, BlockWithoutEventAttachesAndReleasesOnlyTheMapping) {
   fakePlatform.eventExists = false;
   EXPECT_TRUE(ensureMapped());
-  EXPECT_EQ(telemetryMapping.eventHandle, nullptr);
+  EXPECT_EQ(telemetryMapping.event, nullptr);
   fakePlatform.calls.clear();
   releaseMapping();
   EXPECT_EQ(fakePlatform.calls,
@@ -102,9 +91,49 @@ TEST_F(MappingTest, ReleaseReturnsEverythingToItsLoadState) {
   EXPECT_EQ(telemetryMapping.view.base, nullptr);
   EXPECT_EQ(telemetryMapping.view.size, 0u);
   EXPECT_EQ(telemetryMapping.mappingHandle, nullptr);
-  EXPECT_EQ(telemetryMapping.eventHandle, nullptr);
+  EXPECT_EQ(telemetryMapping.event, nullptr);
   EXPECT_TRUE(telemetryMapping.index.ordinalByName.empty());
   EXPECT_EQ(telemetryMapping.index.builtForCount, -1);
+}
+
+TEST_F(MappingTest, AHeldEventIsClosedByItsLastHolder) {
+  ASSERT_TRUE(ensureMapped());
+  EventHold* waiting = holdEvent();
+  ASSERT_NE(waiting, nullptr);
+  fakePlatform.calls.clear();
+  releaseMapping();  // stop while a waiter sleeps on the event
+  EXPECT_EQ(fakePlatform.calls,
+            (Calls{"UnmapViewOfFile", "CloseHandle(mapping)"}));
+  EXPECT_EQ(telemetryMapping.event, nullptr);
+  EXPECT_EQ(fakePlatform.heldHandles, 1);
+  letGoOfEvent(waiting);
+  EXPECT_EQ(
+      fakePlatform.calls,
+      (Calls{"UnmapViewOfFile", "CloseHandle(mapping)", "CloseHandle(event)"}));
+  EXPECT_EQ(fakePlatform.heldHandles, 0);
+}
+
+TEST_F(MappingTest, AnEventThatComesAfterTheBlockIsOpenedOnce) {
+  fakePlatform.eventExists = false;
+  ASSERT_TRUE(ensureMapped());
+  ASSERT_EQ(telemetryMapping.event, nullptr);
+  EXPECT_EQ(holdEvent(), nullptr);
+  fakePlatform.eventExists = true;
+  fakePlatform.calls.clear();
+  ensureEvent();
+  ensureEvent();
+  EXPECT_EQ(fakePlatform.calls, (Calls{"OpenEventA"}));
+  EXPECT_NE(telemetryMapping.event, nullptr);
+}
+
+TEST_F(MappingTest, EachAttachmentHasItsOwnNumber) {
+  uint64_t before = telemetryMapping.attachments;
+  ASSERT_TRUE(ensureMapped());
+  ASSERT_TRUE(ensureMapped());  // the same attachment
+  EXPECT_EQ(telemetryMapping.attachments, before + 1);
+  releaseMapping();
+  ASSERT_TRUE(ensureMapped());
+  EXPECT_EQ(telemetryMapping.attachments, before + 2);
 }
 
 TEST_F(MappingTest, ReleaseWithNothingHeldMakesNoCall) {

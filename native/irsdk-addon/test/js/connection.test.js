@@ -7,14 +7,18 @@ const { irsdk, withBlock, runIsolated, objectNames, packageRoot } = require('./h
 
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 
-test('the module exports its functions in order, then the JavaScript helpers and the commands', () => {
+test('the module exports its functions in order, then the JavaScript helpers, the commands and the race model', () => {
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
       'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
-      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'createCommands', 'openTelemetryFile']);
-  const { commands, ...functions } = irsdk;
+      'waitForData', 'openDataWaker',
+      'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'createCommands', 'openTelemetryFile',
+      'createRaceModel', 'RACE_VARIABLES', 'SESSION_FLAGS', 'flagNames']);
+  const { commands, RACE_VARIABLES, SESSION_FLAGS, ...functions } = irsdk;
   for (const name of Object.keys(functions)) assert.equal(typeof irsdk[name], 'function');
   assert.equal(typeof commands.pit.fuel, 'function');
+  assert.ok(RACE_VARIABLES.includes('CarIdxF2Time') && Object.isFrozen(RACE_VARIABLES));
+  assert.equal(SESSION_FLAGS.caution, 0x4000);
 });
 
 test('without a block every function reports the absence', () => {
@@ -102,7 +106,7 @@ test('stop leaves no descriptor or mapping behind (Linux)', { skip: process.plat
     irsdk.start();
     const attached = ours();
     // The publisher holds the block too; the module adds its descriptor,
-    // its semaphore mapping and its view.
+    // its event's mapping and its view.
     assert.ok(attached.descriptors > before.descriptors);
     assert.ok(attached.mappings > before.mappings);
   });

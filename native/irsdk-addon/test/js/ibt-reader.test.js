@@ -10,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const { openTelemetryFile } = require('../../index.js');
-const { TelemetryFileError, TELEMETRY_FILE_ERRORS } = require('../../lib/ibt/reader');
+const { TelemetryFileError, FILE_ERRORS } = require('../../lib/file-error');
 const { HEADER, RECORD, RECORD_SIZE, DESCRIPTOR, descriptorOffset } = require('../../lib/block-layout');
 const { writeTelemetryFile } = require('./fixtures/ibt-file');
 
@@ -108,7 +108,7 @@ test('a closed file\'s count holds if the file holds it; an open file\'s samples
   ];
   for (const [claimed, reason] of refused) {
     const { file: where } = goodFile({ recordCount: claimed });
-    assert.throws(() => openTelemetryFile(where), (error) => error.code === TELEMETRY_FILE_ERRORS.invalid && reason.test(error.message), `claimed ${claimed}`);
+    assert.throws(() => openTelemetryFile(where), (error) => error.code === FILE_ERRORS.invalid && reason.test(error.message), `claimed ${claimed}`);
   }
 });
 
@@ -147,7 +147,7 @@ test('a file that is missing or no telemetry file is refused with its reason', (
     assert.ok(error instanceof TelemetryFileError);
     assert.match(error.message, /missing\.ibt: cannot be opened/);
     assert.equal(error.cause.code, 'ENOENT');
-    assert.equal(error.code, TELEMETRY_FILE_ERRORS.unopenable);
+    assert.equal(error.code, FILE_ERRORS.unopenable);
     return true;
   });
   const text = tempFile();
@@ -188,7 +188,7 @@ const DAMAGE = [
   ['a variable of no elements', recordField(1, 'count', 0), /variable "Lap" \(record 1\) has 0 elements/],
   ['a variable of a huge count', recordField(6, 'count', 0x7fffffff), /variable "CarIdxPosition" \(record 6\) has 2147483647 elements/],
   ['a variable at a negative offset', recordField(2, 'dataOffset', -4), /variable "Speed" \(record 2\) at byte -4 of a sample does not fit/],
-  ['a variable past the sample', recordField(0, 'dataOffset', 40), /variable "SessionTime" \(record 0\) at byte 40 of a sample does not fit in its 43 bytes/],
+  ['a variable past the sample', recordField(0, 'dataOffset', 40), /variable "SessionTime" \(record 0\) at byte 40 of a sample does not fit in its 42 bytes/],
   ['an array past the sample', recordField(6, 'count', 8), /variable "CarIdxPosition" .* does not fit/],
 ];
 
@@ -199,7 +199,7 @@ test('a damaged file is refused with the reason', () => {
     fs.writeFileSync(where, edit(Buffer.from(built.bytes), built.at));
     assert.throws(() => openTelemetryFile(where), (error) => {
       assert.ok(error instanceof TelemetryFileError, `${what}: ${error.stack}`);
-      assert.equal(error.code, TELEMETRY_FILE_ERRORS.invalid, what);
+      assert.equal(error.code, FILE_ERRORS.invalid, what);
       assert.ok(error.message.startsWith(`${where}: `), what);
       assert.match(error.message, reason, what);
       return true;

@@ -11,7 +11,7 @@ const path = require('node:path');
 const { irsdk } = require('./helpers');
 const { startCommand, runCommand, waitFor } = require('./processes');
 const { writeTelemetryFile } = require('./fixtures/ibt-file');
-const { startIbtReplay } = require('../../lib/sim/ibt-replay');
+const { startReplay } = require('../../lib/sim/replay');
 const { openTelemetryFile } = require('../../lib/ibt/reader');
 
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-ibt-replay-'));
@@ -44,10 +44,10 @@ test('a replay publishes the file\'s records, session text and each sample as it
   const seen = [];
   let variables = null;
   let session = null;
-  const replay = await startIbtReplay({
+  const replay = await startReplay({
     file,
     speed: 4,
-    onFrame: (index) => {
+    onFrame: ({ index }) => {
       variables ??= irsdk.getAllVariables();
       session ??= irsdk.getSessionInfo();
       seen.push({ index, connected: irsdk.getStatus().connected, data: irsdk.getSnapshot().data });
@@ -77,7 +77,7 @@ test('a looping replay starts again at the first sample and its tick count runs 
   irsdk.stop();
   const file = replayFile();
   const indices = [];
-  const replay = await startIbtReplay({ file, loop: true, speed: 20, onFrame: (index) => indices.push(index) });
+  const replay = await startReplay({ file, loop: true, speed: 20, onFrame: ({ index }) => indices.push(index) });
   await waitFor(() => indices.some((index, i) => i > 0 && index < indices[i - 1]) && indices.length > 15, { what: 'a second pass' });
   replay.stop();
   await replay.done;
@@ -96,11 +96,11 @@ test('a replay publishes each sample\'s SessionTick as its tick count (else its 
     const file = tempFile();
     writeTelemetryFile(file, { tickRate: 60, variables, samples: SAMPLES.map(withTick) });
     const seen = [];
-    const replay = await startIbtReplay({
+    const replay = await startReplay({
       file,
       loop: true,
       speed: 20,
-      onFrame: (index) => seen.push({ index, tick: irsdk.getTelemetry(['Lap']).tick }),
+      onFrame: ({ index }) => seen.push({ index, tick: irsdk.getTelemetry(['Lap']).tick }),
     });
     await waitFor(() => seen.some(({ index }, i) => i > 0 && index < seen[i - 1].index) && seen.length > 15, { what: `${what}: a second pass` });
     replay.stop();
@@ -124,7 +124,7 @@ test('a file without samples is refused before anything is published', async () 
   irsdk.stop();
   const file = tempFile();
   writeTelemetryFile(file, { variables: VARIABLES, samples: [] });
-  await assert.rejects(startIbtReplay({ file }), /holds no samples/);
+  await assert.rejects(startReplay({ file }), /holds no samples/);
   assert.equal(irsdk.getStatus().available, false);
 });
 

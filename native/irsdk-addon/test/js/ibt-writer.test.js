@@ -10,7 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 
 const { openTelemetryFile } = require('../../index.js');
-const { createTelemetryFileWriter, fileVariables } = require('../../lib/ibt/writer');
+const { createTelemetryFileWriter } = require('../../lib/ibt/writer');
 
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-ibt-writer-'));
 test.after(() => fs.rmSync(directory, { recursive: true, force: true }));
@@ -88,14 +88,4 @@ test('a short sample is padded with zeros; a session text too long for its regio
   assert.equal(file.sessionInfo, 'first text\n');
   file.close();
   assert.throws(() => writer.append(sample(0, 0, 0)), /closed/);
-});
-
-test('a layout and a catalogue make the file\'s variables only when they describe one table', () => {
-  const layout = { bufferLength: BUFFER_LENGTH, variables: VARIABLES.map(({ name, type, count, offset }) => ({ name, type, count, offset })) };
-  const catalogue = VARIABLES.map(({ name, description, unit, count, type }) => ({ name, description, unit, count, type }));
-  assert.deepEqual(fileVariables(layout, catalogue), VARIABLES);
-  assert.equal(fileVariables(layout, catalogue.slice(1)), null, 'a record fewer');
-  assert.equal(fileVariables(layout, catalogue.map((v, i) => (i === 2 ? { ...v, name: 'Other' } : v))), null, 'another name');
-  assert.equal(fileVariables(layout, catalogue.map((v, i) => (i === 1 ? { ...v, type: 'float' } : v))), null, 'another type');
-  assert.equal(fileVariables(null, catalogue), null, 'no block');
 });

@@ -96,7 +96,7 @@ async function killedStandIn() {
   if (POSIX) {
     const { mapping, event } = objectNames();
     const left = fs.readdirSync('/dev/shm');
-    assert.ok([mapping.slice(1), `sem.${event.slice(1)}`].every((name) => left.includes(name)), `left behind: ${left}`);
+    assert.ok([mapping.slice(1), event.slice(1)].every((name) => left.includes(name)), `left behind: ${left}`);
   }
 }
 

@@ -4,8 +4,10 @@
 // keyed by variable names, in handle scopes of their own), make functions
 // with finalizers, read the arguments of getTelemetry, readFrame and broadcast,
 // make readFrame's result in a small function of its own (with the
-// Float64Array that hands it the tick and the layout id) and turn a
-// failing call into a JavaScript exception.
+// Float64Array that hands it the tick and the layout id), turn a
+// failing call into a JavaScript exception, and, for the data waker, call
+// JavaScript from its thread through a thread-safe function and stop that
+// thread when its environment is torn down.
 module.exports = [
   'napi_create_object', 'napi_create_array', 'napi_create_array_with_length',
   'napi_create_double', 'napi_get_boolean', 'napi_get_null', 'napi_create_string_utf8',
@@ -20,4 +22,6 @@ module.exports = [
   'napi_is_array', 'napi_get_array_length', 'napi_get_element', 'napi_get_undefined',
   'napi_get_typedarray_info', 'napi_create_range_error', 'napi_run_script', 'napi_call_function',
   'napi_create_arraybuffer', 'napi_create_typedarray',
+  'napi_create_threadsafe_function', 'napi_call_threadsafe_function', 'napi_release_threadsafe_function',
+  'napi_add_env_cleanup_hook', 'napi_remove_env_cleanup_hook',
 ];

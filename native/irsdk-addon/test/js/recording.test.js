@@ -10,9 +10,14 @@ const zlib = require('node:zlib');
 
 const { irsdk } = require('./helpers');
 const { startCommand, runCommand, waitFor, commandPath } = require('./processes');
-const { createRecordingWriter, readRecording, scanRecording, encodeData, FORMAT, MAX_LINE_BYTES } = require('../../lib/recording');
+const { FORMAT, MAX_LINE_BYTES } = require('../../lib/recording/limits');
+const { createRecordingWriter } = require('../../lib/recording/writer');
+const { readRecording } = require('../../lib/recording/reader');
+const { scanRecording } = require('../../lib/recording/scan');
+const { encodeData } = require('../../lib/recording/version1');
 const { createFrameEncoder } = require('../../lib/frame-codec');
-const { startReplay, tickGap } = require('../../lib/sim/replay');
+const { startReplay } = require('../../lib/sim/replay');
+const { tickGap } = require('../../lib/formats/recording');
 const { createStandInFrames } = require('../../lib/sim/frames');
 const { openLiveBlock } = require('../../lib/sim/block-writer');
 

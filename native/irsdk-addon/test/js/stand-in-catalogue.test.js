@@ -32,6 +32,8 @@ const SIMULATOR_VARIABLES = [
   // Flags, the session's state and the spotter.
   ['SessionFlags', 'bitField', 1], ['CarIdxSessionFlags', 'bitField', 64], ['SessionState', 'int', 1],
   ['CarLeftRight', 'int', 1],
+  // The session's number (its entry in SessionInfo.Sessions) and the player's laps.
+  ['SessionNum', 'int', 1], ['LapCompleted', 'int', 1],
   ...LAP_DELTAS,
   // In-car adjustments.
   ['dcBrakeBias', null, 1], ['dcABS', null, 1], ['dcTractionControl', null, 1],

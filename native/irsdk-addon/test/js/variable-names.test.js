@@ -13,7 +13,7 @@ const path = require('node:path');
 
 const { irsdk, withBlock } = require('./helpers');
 const { writeTelemetryFile } = require('./fixtures/ibt-file');
-const { createRecordingWriter } = require('../../lib/recording');
+const { createRecordingWriter } = require('../../lib/recording/writer');
 const { startReplay } = require('../../lib/sim/replay');
 
 // [name, type, count, value as written, value as read]

@@ -4,9 +4,9 @@
 // whatever the block holds.
 require('../own-names'); // named objects of this run's own
 const assert = require('node:assert/strict');
-const { planBlock, TYPE_NAMES: KNOWN_TYPE_NAMES } = require('../../lib/block-layout');
+const { planBlock } = require('../../lib/block-layout');
+const { typeNamed } = require('../../lib/types');
 const { SNAPSHOT_NAMES, CAR_VALUES, SESSION_VALUES, PER_CAR_ARRAYS } = require('../../lib/snapshot-names');
-const TYPE_NAMES = [...KNOWN_TYPE_NAMES, 'unknown'];
 
 const BUFFERS = 4;
 const CARS = 64;
@@ -106,7 +106,7 @@ function assertShapes({ status, started, snapshot, variables, session }) {
     assert.deepEqual(Object.keys(entry), ['name', 'description', 'unit', 'count', 'type']);
     return typeof entry.name === 'string' && typeof entry.description === 'string' &&
       typeof entry.unit === 'string' && Number.isInteger(entry.count) &&
-      entry.count === (entry.count | 0) && TYPE_NAMES.includes(entry.type);
+      entry.count === (entry.count | 0) && typeNamed(entry.type) !== undefined;
   });
   assert.equal(typeof session, 'string');
 }

@@ -5,7 +5,7 @@
 const fs = require('node:fs');
 const zlib = require('node:zlib');
 
-const { FORMAT } = require('../../lib/recording');
+const { FORMAT } = require('../../lib/recording/limits');
 const { writeTelemetryFile } = require('../js/fixtures/ibt-file');
 
 const HEADER = { format: FORMAT, version: 2, created: '2025-01-01T00:00:00.000Z' };

@@ -8,7 +8,8 @@
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
 const { publish } = require('../../lib/sim/publisher');
-const { RECORD, TYPE_CODES, recordOffset } = require('../../lib/block-layout');
+const { RECORD, recordOffset } = require('../../lib/block-layout');
+const { typeNamed } = require('../../lib/types');
 const { soundDescription } = require('./fixture');
 
 const block = publish(soundDescription(), { replace: true });
@@ -26,10 +27,10 @@ const rewrites = {
   // After the texts: the count and the type are still to be read.
   unit: () => {
     block.bytes.writeInt32LE(99, field('count'));
-    block.bytes.writeInt32LE(TYPE_CODES.double, field('type'));
+    block.bytes.writeInt32LE(typeNamed('double').code, field('type'));
   },
   // After the count: only the type is still to be read.
-  count: () => block.bytes.writeInt32LE(TYPE_CODES.char, field('type')),
+  count: () => block.bytes.writeInt32LE(typeNamed('char').code, field('type')),
   // After the name: the description and unit are still to be read.
   name: () => Buffer.from('late\0').copy(block.bytes, field('unit')),
 };

@@ -5,7 +5,8 @@
 // text with another length. Runs for argv[2] milliseconds, prints "ready"
 // once the block exists and its tick count at the end.
 const { publish } = require('../../lib/sim/publisher');
-const { HEADER, DESCRIPTOR, DESCRIPTOR_SIZE, descriptorOffset } = require('../../lib/block-layout');
+const { HEADER, DESCRIPTOR, DESCRIPTOR_SIZE, descriptorOffset, writeSessionInfo } = require('../../lib/block-layout');
+const { typeNamed } = require('../../lib/types');
 const { NAMES, TYPES, DROPPED, description, valueAt } = require('./concurrency-block');
 
 const duration = Number(process.argv[2] ?? 5000);
@@ -13,10 +14,9 @@ const block = publish(description(), { replace: true });
 const { plan, bytes } = block;
 const memory = bytes.buffer;
 
-const ARRAY_TYPES = { double: Float64Array, int: Int32Array, float: Float32Array, bool: Uint8Array };
 // One typed view per variable and buffer, so each value is a single store.
 const views = plan.bufferOffsets.map((bufferOffset) => plan.variables.map((v) => {
-  const Type = ARRAY_TYPES[TYPES[v.name] ?? 'float'];
+  const Type = typeNamed(TYPES[v.name] ?? 'float').array;
   return new Type(memory, bytes.byteOffset + bufferOffset + v.dataOffset, v.count);
 }));
 const ticks = new Int32Array(memory, bytes.byteOffset + descriptorOffset(0), DESCRIPTOR_SIZE / 4 * plan.bufferOffsets.length);
@@ -36,9 +36,7 @@ function writeTick(tick) {
 
 function writeSession(tick) {
   const text = `session ${tick}\n${'lap: '.repeat(tick % 300)}\n`;
-  block.bytes.fill(0, plan.sessionInfoOffset, plan.sessionInfoOffset + plan.sessionCapacity);
-  block.bytes.write(text, plan.sessionInfoOffset, 'latin1');
-  header[at('sessionInfoLength')] = text.length;
+  writeSessionInfo(block.bytes, plan, text, { bump: false });
 }
 
 for (let tick = 1; tick <= 4; tick++) writeTick(tick);

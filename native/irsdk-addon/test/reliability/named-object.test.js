@@ -1,8 +1,9 @@
 'use strict';
-// Whatever another local user leaves at the block's or the command queue's
-// name: the module must open only a whole regular object of the reading
-// user's own, written by no one else, and report anything else as not
-// available, without hanging or dying; it must send commands only to a
+// Whatever another local user leaves at the block's, the event's or the
+// command queue's name: the module must open only a whole regular object of
+// the reading user's own, written by no one else, and report anything else
+// as not available (an event as none: waits then end by their bound),
+// without hanging or dying; it must send commands only to a
 // queue of the sender's own that no one else may read or write. Each case
 // runs in a child process with a timeout, as root or, through setpriv, as
 // an unprivileged user, who loads the module from a copy that it can read.
@@ -20,6 +21,7 @@ const { readableCopy } = require('./readable-copy');
 
 const LINUX = process.platform === 'linux';
 const NAME = LINUX ? objectNames().mappingPath : null;
+const EVENT = LINUX ? `/dev/shm${objectNames().event}` : null;
 const TARGET = `/dev/shm/irsdk-test-target.${suffix}`;
 const NOBODY = 65534;
 const root = path.join(__dirname, '..', '..');
@@ -52,7 +54,7 @@ function readAsChild({ user, command } = {}) {
 }
 
 function clear() {
-  for (const file of [NAME, TARGET]) fs.rmSync(file, { recursive: true, force: true });
+  for (const file of [NAME, EVENT, TARGET]) fs.rmSync(file, { recursive: true, force: true });
 }
 
 // A sound block written in full, as our publisher writes one.
@@ -85,6 +87,53 @@ test('only a regular object of the reader\'s own, writable by no one else, is op
       const result = readAsChild({ user });
       assert.equal(result.available, available);
       assert.equal(result.speed, available ? SOUND_SPEED : null);
+    });
+  }
+});
+
+// An event object as the publisher makes one: its 4-byte counter.
+function writeEvent(file, { mode = 0o600, owner, bytes = 4 } = {}) {
+  fs.writeFileSync(file, Buffer.alloc(bytes));
+  fs.chmodSync(file, mode);
+  if (owner !== undefined) fs.chownSync(file, owner, owner);
+}
+
+// Attaches to a sound block with whatever is at the event's name, waits on
+// it, and says whether the module mapped an event object.
+function waitAsChild() {
+  const source = `const fs = require('node:fs');
+    const irsdk = require(${JSON.stringify(root)});
+    const available = irsdk.getStatus().available;
+    const first = irsdk.waitForData(0);
+    const later = irsdk.waitForData(50);
+    const maps = fs.readFileSync('/proc/self/maps', 'utf8');
+    const mapped = maps.includes(${JSON.stringify(path.basename(EVENT))}) || maps.includes(${JSON.stringify(path.basename(TARGET))});
+    console.log(JSON.stringify({ available, first, later, mapped }));`;
+  const run = spawnSync(process.execPath, ['-e', source], { encoding: 'utf8', timeout: 10_000 });
+  assert.equal(run.error?.code, undefined, `the reader did not finish: ${run.error?.message}`);
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout.trim().split('\n').at(-1));
+}
+
+test('only a whole event object of the reader\'s own, writable by no one else, is waited on', { skip: !LINUX && 'the POSIX stand-in\'s objects live in /dev/shm on Linux only' }, async (t) => {
+  const cases = [
+    { name: 'a sound event of the reader\'s own is mapped (control)', make: () => writeEvent(EVENT), mapped: true },
+    { name: 'a FIFO at the name is refused without hanging', make: () => spawnSync('mkfifo', ['-m', '600', EVENT]) },
+    { name: 'a symbolic link to a sound event is not followed', make: () => { writeEvent(TARGET); fs.symlinkSync(TARGET, EVENT); } },
+    { name: 'a directory at the name is refused', make: () => fs.mkdirSync(EVENT, { mode: 0o700 }) },
+    { name: 'an event writable by the group is refused', make: () => writeEvent(EVENT, { mode: 0o620 }) },
+    { name: 'an event writable by others is refused', make: () => writeEvent(EVENT, { mode: 0o602 }) },
+    { name: 'an event another user owns is refused', make: () => writeEvent(EVENT, { mode: 0o644, owner: NOBODY }), skip: !asRoot && 'needs root to give an object to another user' },
+    { name: 'an event too small for its counter is refused', make: () => writeEvent(EVENT, { bytes: 2 }) },
+    { name: 'a sparse event is refused', make: () => { const fd = fs.openSync(EVENT, 'w', 0o600); fs.ftruncateSync(fd, 4096); fs.closeSync(fd); } },
+  ];
+  t.after(clear);
+  for (const { name, make, mapped = false, skip = false } of cases) {
+    await t.test(name, { skip }, () => {
+      clear();
+      writeBlock(NAME);
+      make();
+      assert.deepEqual(waitAsChild(), { available: true, first: true, later: false, mapped });
     });
   }
 });

@@ -9,6 +9,7 @@
 // prints "ready" once the block exists and its tick count at the end, and
 // removes the block when its stdin closes.
 const { publish, HEADER, DESCRIPTOR_SIZE, HEADER_SIZE } = require('../../lib/sim/publisher');
+const { typeNamed } = require('../../lib/types');
 const { VARIABLES, raw, tag, description } = require('./tagged-block');
 
 const duration = Number(process.argv[2] ?? 5000);
@@ -18,7 +19,7 @@ const block = publish(description(BUFFERS), { replace: true });
 const { plan, bytes } = block;
 const memory = bytes.buffer;
 
-const ARRAYS = { double: Float64Array, int: Int32Array, bitField: Int32Array, float: Float32Array, char: Int8Array, bool: Uint8Array };
+const ARRAYS = Object.fromEntries(VARIABLES.map(({ type }) => [type, typeNamed(type).array]));
 const views = plan.bufferOffsets.map((bufferOffset) => plan.variables.map((v, i) =>
   new ARRAYS[VARIABLES[i].type](memory, bytes.byteOffset + bufferOffset + v.dataOffset, v.count)));
 const ticks = new Int32Array(memory, bytes.byteOffset + HEADER_SIZE, (DESCRIPTOR_SIZE / 4) * BUFFERS);

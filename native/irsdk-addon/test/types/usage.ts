@@ -44,3 +44,12 @@ const text: string = irsdk.getSessionInfo();
 void text;
 // @ts-expect-error the functions take no arguments
 irsdk.getSnapshot('Speed');
+
+const fresh: boolean = irsdk.waitForData(0);
+// @ts-expect-error the timeout is a number of milliseconds
+irsdk.waitForData('100');
+const closeWaker: () => void = irsdk.openDataWaker((signalled: boolean) => void signalled);
+// @ts-expect-error onData gets whether the signal brought the tick
+irsdk.openDataWaker((signalled: string) => void signalled);
+closeWaker();
+void fresh;

@@ -1,0 +1,137 @@
+'use strict';
+// The simulator's telemetry file (.ibt, lib/ibt/) as a format of the
+// registry: its scan, its reader, the recorder's writer and the replay's
+// player. A file holds one layout and one session text; its samples are
+// whole data buffers at its tick rate.
+
+const { openTelemetryFile } = require('../ibt/reader');
+const { createTelemetryFileWriter } = require('../ibt/writer');
+const { compileLayout } = require('../frame');
+const { TelemetryFileError } = require('../file-error');
+const { bufferPlayer, DEFAULT_TICK_RATE } = require('./buffer-player');
+
+// The file's records at its offsets, as a catalogue record of a recording
+// has them.
+function catalogueOf(file) {
+  const { layoutId, bufferLength, tickRate } = file.layout;
+  return {
+    type: 'catalogue',
+    layoutId,
+    bufferLength,
+    tickRate,
+    variables: file.variables.map(({ name, description, unit, count, type }, i) => (
+      { name, description, unit, count, type, offset: file.layout.variables[i].offset })),
+  };
+}
+
+// A sample's recorded tick: its SessionTick, the simulator's frame counter,
+// which the live block's buffers carry as their tick counts; in a file
+// without that variable (as an int), the sample's place, from 1.
+function sampleTick(file) {
+  const variable = file.layout.variables.find((v) => v.name === 'SessionTick');
+  if (variable?.type !== 'int' || variable.count !== 1) return (bytes, index) => index + 1;
+  const decode = compileLayout(file.layout).decoders.get('SessionTick');
+  return (bytes) => decode(new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), bytes.byteLength);
+}
+
+// Opens PATH, calls `use(file)` and closes it again.
+function withFile(path, use) {
+  const file = openTelemetryFile(path);
+  try {
+    return use(file);
+  } finally {
+    file.close();
+  }
+}
+
+// Checks the file (openTelemetryFile checks all but the samples' values,
+// which are raw bytes) and sums it up as a recording's scan does.
+async function scan(path, { signal } = {}) {
+  signal?.throwIfAborted();
+  return withFile(path, (file) => {
+    if (file.count === 0) throw new TelemetryFileError(path, 'holds no samples');
+    const layout = catalogueOf(file);
+    return {
+      header: { type: 'header', format: 'ibt', version: file.info.version, info: file.info },
+      catalogue: file.variables,
+      layout,
+      largestLayout: layout,
+      frames: file.count,
+      sessions: 1,
+      maxSessionBytes: Buffer.byteLength(file.sessionInfo),
+      firstSession: file.sessionInfo,
+      firstStatus: null,
+      firstFrame: null,
+      // A file holds one session: its first tick is its lowest.
+      lowestTick: sampleTick(file)(file.recordBytes(0), 0),
+      cut: null,
+      duration: file.count / file.info.tickRate,
+    };
+  });
+}
+
+// The file's records as a recording's reader gives them: its header, its
+// catalogue, its session text, then each sample as a frame at its place in
+// time, with its tick and `index`, and an end record.
+async function* read(path) {
+  const file = openTelemetryFile(path);
+  try {
+    const tickOf = sampleTick(file);
+    const period = 1000 / file.info.tickRate;
+    yield { type: 'header', format: 'ibt', version: file.info.version, info: file.info };
+    yield catalogueOf(file);
+    yield { type: 'session', t: 0, text: file.sessionInfo, version: null };
+    for (let index = 0; index < file.count; index++) {
+      const bytes = file.recordBytes(index);
+      yield { type: 'frame', t: index * period, tick: tickOf(bytes, index), bytes, index };
+    }
+    yield { type: 'end', t: Math.max(0, file.count - 1) * period, frames: file.count };
+  } finally {
+    file.close();
+  }
+}
+
+// A new telemetry file of `layout` (the catalogue with its layout), with
+// `session` ({ text }) as its first session text. A file holds one layout,
+// so layout() says false; it has no connected state, so status() keeps
+// nothing. `notice(text)` is told once when the session text outgrows the
+// file's region.
+function createWriter(path, { layout, session = null, notice = () => {} }) {
+  const { tickRate, bufferLength, variables } = layout;
+  const writer = createTelemetryFileWriter(path, {
+    tickRate: Number.isInteger(tickRate) && tickRate > 0 ? tickRate : DEFAULT_TICK_RATE,
+    bufferLength,
+    variables,
+    sessionInfo: session?.text ?? '',
+  });
+  let outgrown = false;
+  return {
+    get frames() { return writer.count; },
+    // Its failures are thrown by the call that meets them.
+    error: null,
+    frame: (t, tick, bytes) => writer.append(bytes),
+    session(t, text) {
+      if (writer.setSessionInfo(text) || outgrown) return;
+      outgrown = true;
+      notice(`the session text outgrew the file's ${writer.sessionCapacity} bytes; the file keeps the last one that fitted`);
+    },
+    status() {},
+    layout: () => false,
+    async flush() {
+      writer.flush();
+    },
+    async close() {
+      const { records } = writer.close();
+      return { frames: records };
+    },
+  };
+}
+
+module.exports = {
+  name: 'ibt',
+  scan,
+  read,
+  createWriter,
+  // Samples are published at the file's tick rate: by their places in time.
+  player: (path, summary) => bufferPlayer(summary, { read: () => read(path), gap: (previous, frame) => frame.t - previous.t }),
+};
