@@ -28,13 +28,17 @@
 //   first and then half as often each time, down to one look every
 //   SEARCH_BACK_OFF times that: a wake of an idle process costs more than
 //   the look.
+// - It is woken by the simulator's signal (the data waker, lib/data-waker.js)
+//   where there is one, and otherwise polls in step with the frames. Woken
+//   by the signal, it still looks at the status on a slow timer, so that a
+//   simulator that went is noticed; a block whose publisher never signals
+//   is polled until it goes. Its status says which, and why it polls.
 //
 // stop() detaches every user of the module in the process, not just this
 // poller.
 
-const fs = require('node:fs');
-const path = require('node:path');
 const { createFrameReader } = require('./frame');
+const { createDataWaker } = require('./data-waker');
 
 const DEFAULTS = { intervalMs: 8, searchIntervalMs: 250, sessionIntervalMs: 1000, staleAfterMs: 2000, statusIntervalMs: 100 };
 const DEFAULT_TICK_RATE = 60;
@@ -57,15 +61,16 @@ const MAX_TICK_MS = 1000;
 // pause, which says nothing of the pace.
 const PAUSE_TICKS = 2;
 const SEARCH_BACK_OFF = 8;
-// Woken by the event: a block whose tick moves this far between two wakes
-// has a publisher that does not signal, and is polled instead.
-const SILENT_TICKS = 12;
+// Woken by the event: a block whose tick moves this far after connecting
+// without one wake that its publisher's signal brought has a publisher
+// that does not signal, and is polled instead. One signal is enough to
+// tell a publisher that signals: an event that wakes one waiter of many
+// (other programs waiting on the simulator's event) gives each reader
+// only some of the signals, and the waker's wait, bounded by the tick
+// period, finds the other ticks within that tick anyway. A second of
+// ticks, so that even one signal in ten to each reader is seen.
+const SILENT_TICKS = 60;
 const NONE = Symbol('none');
-
-// The event waker of this package, where it has one.
-const WAKER_FILE = path.join(__dirname, 'data-waker.js');
-const defaultWakerFactory = () => (fs.existsSync(WAKER_FILE) ? require(WAKER_FILE).createDataWaker : null);
-const createDefaultWaker = defaultWakerFactory();
 
 function freshState(settings) {
   return {
@@ -97,8 +102,12 @@ function freshState(settings) {
     earlyMs: 0,
     pace: null,
     searchDelay: settings.searchIntervalMs,
-    // The tick seen at the last wake, for telling a silent publisher.
-    wokenTick: NONE,
+    // Woken by the event: whether the waker has called since connecting,
+    // the tick of its first call, and whether a call came with the
+    // publisher's signal, for telling a silent publisher.
+    wokenHere: false,
+    firstTick: NONE,
+    signalled: false,
   };
 }
 
@@ -123,11 +132,11 @@ const rethrow = (error) => {
 //   wantSnapshot  () -> whether the next new frame needs a snapshot
 //   waking     'event' (the default: woken by the simulator's signal where
 //              there is one, polling where not) or 'polling'
-//   createWaker  ({ binding, onData }) -> { close() } or null; the event
-//              waker by default
+//   createWaker  ({ binding, onData(signalled) }) -> { close() } or null;
+//              the event waker (lib/data-waker.js) by default
 //   intervalMs, searchIntervalMs, sessionIntervalMs, staleAfterMs,
 //   statusIntervalMs  (DEFAULTS)
-function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, waking = 'event', createWaker = createDefaultWaker, ...timing }) {
+function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, waking = 'event', createWaker = createDataWaker, ...timing }) {
   const settings = { ...DEFAULTS, ...timing };
   const native = binding;
   const reader = createFrameReader({ binding: native });
@@ -143,7 +152,7 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
 
   function openWaker() {
     if (waking !== 'event') return { mode: 'polling', reason: 'requested' };
-    const waker = createWaker === null ? null : createWaker({ binding: native, onData: () => poll(true) });
+    const waker = createWaker({ binding: native, onData: (signalled) => poll(true, signalled === true) });
     return waker === null ? { mode: 'polling', reason: 'unsupported' } : { mode: 'event', waker };
   }
 
@@ -172,7 +181,9 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
   function connect(tick) {
     state.connected = true;
     state.staleTick = NONE;
-    state.wokenTick = tick;
+    state.wokenHere = false;
+    state.firstTick = NONE;
+    state.signalled = false;
     forgetSession();
     hooks.connected(state.status, emit);
   }
@@ -214,13 +225,19 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
     return true;
   }
 
-  // Woken by the event, a block whose tick runs on between wakes has a
-  // publisher that does not signal: it is polled from here on.
-  function noteWake(tick, woken) {
-    if (wake.mode !== 'event') return;
-    if (woken || state.wokenTick === NONE || tick < state.wokenTick) {
-      state.wokenTick = tick;
-    } else if (tick - state.wokenTick >= SILENT_TICKS) {
+  // Woken by the event, a block whose tick runs on for SILENT_TICKS from
+  // the waker's first call without a signal has a publisher that does not
+  // signal: it is polled from here on, until it goes. The count starts at
+  // the waker's first call, since the waker finds a new block on its own
+  // (within half a second), and the block is polled until then.
+  function noteWake(tick, woken, signalled) {
+    if (wake.mode !== 'event' || !woken || state.signalled) return;
+    state.wokenHere = true;
+    if (signalled) {
+      state.signalled = true;
+    } else if (state.firstTick === NONE || tick < state.firstTick) {
+      state.firstTick = tick;
+    } else if (tick - state.firstTick >= SILENT_TICKS) {
       closeWaker();
       wake = { mode: 'polling', reason: 'silent' };
     }
@@ -241,7 +258,7 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
   // Reads the newest frame and hands it on when it is new. `again`: a
   // session text read on the way (which takes a while) sends us back for
   // a frame that came meanwhile.
-  function checkFrame(woken, again) {
+  function checkFrame(woken, signalled, again) {
     const readAt = process.hrtime.bigint();
     const frame = reader.read();
     if (frame === null) return;
@@ -267,7 +284,7 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
       disconnect('stale');
       return;
     }
-    noteWake(tick, woken);
+    noteWake(tick, woken, signalled);
     const fresh = tick !== state.emittedTick;
     if (!fresh) {
       state.missedAt = t;
@@ -275,7 +292,7 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
     }
     // The session first, so that a frame's consumers know its cars.
     if (checkSession() && fresh && again) {
-      checkFrame(woken, false);
+      checkFrame(woken, signalled, false);
       return;
     }
     if (!fresh) return;
@@ -323,10 +340,10 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
   const tickMs = (ticks) => ticks * (state.pace?.ms ?? 1000 / tickRate());
 
   // One look at the module.
-  function look(woken) {
+  function look(woken, signalled) {
     const t = now();
     if (state.connected && t - state.statusAt < settings.statusIntervalMs) {
-      checkFrame(woken, true);
+      checkFrame(woken, signalled, true);
       return;
     }
     const status = native.getStatus();
@@ -352,7 +369,7 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
       }
       return;
     }
-    checkFrame(woken, true);
+    checkFrame(woken, signalled, true);
   }
 
   function nextDelay(woken) {
@@ -362,8 +379,8 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
       return delay;
     }
     // Woken by the event, the timer only looks after a simulator that went
-    // quiet.
-    if (wake.mode === 'event') return settings.statusIntervalMs;
+    // quiet; until the waker's first call for this block, it polls.
+    if (wake.mode === 'event' && state.wokenHere) return settings.statusIntervalMs;
     if (state.misses > CLOSE_LOOKS) return settings.intervalMs;
     if (state.misses > 0) return 1;
     const early = Math.max(state.earlyMs, state.frames % PROBE_EVERY === 0 ? PROBE_EARLY_MS : 0);
@@ -383,12 +400,14 @@ function createPoller({ binding, emitter, hooks, wantSnapshot = () => false, wak
     timer = setTimeout(poll, delay, false);
   }
 
-  function poll(woken) {
+  // `woken`: by the waker rather than the timer; `signalled`: by the
+  // publisher's signal.
+  function poll(woken, signalled = false) {
     if (closed || inPoll || wake === null) return;
     inPoll = true;
     const saved = { ...state };
     try {
-      look(woken);
+      look(woken, signalled);
     } catch (error) {
       state = saved;
       pending.length = 0;

@@ -312,16 +312,25 @@ test.describe('waking', () => {
     assert.deepEqual(run.poller.status, { available: true, connected: true, waking: 'event' });
   });
 
-  test(`a publisher whose tick runs ${SILENT_TICKS} ticks past the last signal is polled instead, and said so`, async (t) => {
+  // The waker wakes a reader of a silent publisher once a tick by its
+  // wait's bound (signal(false)); the count starts at its first call.
+  test(`a publisher whose tick runs ${SILENT_TICKS} ticks from the waker's first call without a signal is polled instead, and said so`, async (t) => {
     const fake = fakeBinding();
     const double = wakerDouble();
     const run = startPoller(t, fake, { waking: 'event', createWaker: double.createWaker, statusIntervalMs: 30 });
     await until(() => run.ticks().length === 1, 'the first frame');
-    fake.advance(SILENT_TICKS - 1);
+    // Ticks before the waker's first call, and the timer's looks, do not count.
+    fake.advance(SILENT_TICKS);
+    await sleep(100);
+    double.signal(false);
+    for (let i = 1; i < SILENT_TICKS; i++) {
+      fake.advance();
+      double.signal(false);
+    }
     await sleep(100);
     assert.equal(run.poller.status.waking, 'event', `${SILENT_TICKS - 1} ticks without a signal`);
     fake.advance(1);
-    await until(() => run.poller.status.waking === 'polling', 'the fall-back to polling');
+    double.signal(false);
     assert.deepEqual(run.poller.status, { available: true, connected: true, waking: 'polling', reason: 'silent' });
     assert.equal(double.open().length, 0, 'the waker is closed');
     // Polled now: every frame comes without a signal.
@@ -336,6 +345,46 @@ test.describe('waking', () => {
     await until(() => run.of('disconnected').length === 1, 'the loss');
     assert.equal(double.open().length, 1);
     assert.equal(run.poller.status.waking, 'event');
+  });
+
+  // The waker finds a block that appeared on its own, within half a second:
+  // until it calls, the frames are polled for as without it.
+  test('until the waker\'s first call for a block, its frames are polled for', async (t) => {
+    const fake = fakeBinding();
+    const double = wakerDouble();
+    const run = startPoller(t, fake, { waking: 'event', createWaker: double.createWaker, statusIntervalMs: 1000 });
+    await until(() => run.ticks().length === 1, 'the first frame');
+    for (let i = 0; i < 10; i++) {
+      fake.advance();
+      await sleep(25);
+    }
+    assert.equal(run.ticks().length, 11, 'every frame without a wake');
+    // Woken once, the timer looks only after a quiet block.
+    double.signal();
+    const looks = fake.calls.readFrame;
+    fake.advance();
+    await sleep(200);
+    assert.equal(fake.calls.readFrame, looks, 'no look without a wake');
+    assert.equal(run.ticks().length, 11);
+    double.signal();
+    assert.equal(run.ticks().length, 12);
+  });
+
+  // An event that wakes one waiter of many gives this reader only some of
+  // the signals; the waker's bound finds the other ticks.
+  test('a publisher whose signals reach this reader now and then stays woken by the event', async (t) => {
+    const fake = fakeBinding();
+    const double = wakerDouble();
+    const run = startPoller(t, fake, { waking: 'event', createWaker: double.createWaker, statusIntervalMs: 30 });
+    await until(() => run.ticks().length === 1, 'the first frame');
+    for (let i = 1; i <= SILENT_TICKS * 4; i++) {
+      fake.advance();
+      double.signal(i === SILENT_TICKS - 1);
+    }
+    await sleep(100);
+    assert.deepEqual(run.poller.status, { available: true, connected: true, waking: 'event' });
+    assert.equal(run.ticks().length, SILENT_TICKS * 4 + 1, 'every tick read as it was woken');
+    assert.equal(double.open().length, 1);
   });
 
   const unwoken = [
