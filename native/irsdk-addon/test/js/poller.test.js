@@ -8,7 +8,7 @@ require('../own-names'); // named objects of this run's own
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { EventEmitter } = require('node:events');
+const { EventEmitter, once } = require('node:events');
 const { spawnSync } = require('node:child_process');
 const { setTimeout: sleep } = require('node:timers/promises');
 
@@ -426,10 +426,11 @@ test.describe('waking', () => {
 // the poll goes on at the simulator's rate; it is never an `error` event.
 test.describe('a listener that throws', () => {
   const child = path.join(__dirname, 'fixtures', 'throwing-listener.js');
-  const run = (adapter, handled) => spawnSync(process.execPath, [child, adapter, handled ? 'handled' : 'unhandled'], { encoding: 'utf8', timeout: 20000 });
-  for (const adapter of ['watcher', 'hub']) {
-    test(`from the ${adapter}: an uncaught exception per frame, and the next frame on time`, () => {
-      const result = run(adapter, true);
+  const run = (adapter, handled, waking) => spawnSync(process.execPath, [child, adapter, handled ? 'handled' : 'unhandled', waking],
+    { encoding: 'utf8', timeout: 20000 });
+  for (const [adapter, waking] of [['watcher', 'polling'], ['hub', 'polling'], ['watcher', 'event'], ['hub', 'event']]) {
+    test(`from the ${adapter} ${waking === 'event' ? 'woken by the event' : 'polling'}: an uncaught exception per frame, and the next frame on time`, () => {
+      const result = run(adapter, true, waking);
       assert.equal(result.status, 0, result.stderr);
       const report = JSON.parse(result.stdout.trim().split('\n').at(-1));
       assert.deepEqual(report.errors, [], 'no error event');
@@ -438,10 +439,137 @@ test.describe('a listener that throws', () => {
       assert.ok(report.thrown.length >= report.written * 0.8, `${report.thrown.length} frames of ${report.written}`);
       assert.ok(report.longestGapMs < 120, `a gap of ${report.longestGapMs} ms between frames`);
     });
-    test(`from the ${adapter}: without a handler, the process ends with the listener's error`, () => {
-      const result = run(adapter, false);
+    test(`from the ${adapter} ${waking === 'event' ? 'woken by the event' : 'polling'}: without a handler, the process ends with the listener's error`, () => {
+      const result = run(adapter, false, waking);
       assert.equal(result.status, 1);
       assert.match(result.stderr, /Error: listener connected\b/);
     });
   }
+});
+
+// The watcher and the hub over the module's own data waker: against a
+// block published in this process, which signals each frame or never, and
+// beside the stand-in in another process.
+test.describe('with the module\'s data waker', () => {
+  const native = require('../../lib/load-binary').loadBinary('irsdk.node');
+  const { startBlock } = require('./fixtures/stepped-block');
+  const { createWatcher } = require('../../lib/watcher');
+  const { createTelemetryHub } = require('../../lib/serve/telemetry-hub');
+  const { startCommand } = require('./processes');
+
+  // Each adapter over `binding`: its event for a new frame, and its status.
+  const ADAPTERS = {
+    watcher: (binding, waking) => {
+      const source = createWatcher({ binding, waking, variables: ['SessionTime'] });
+      return { source, frameEvent: 'telemetry', connectedEvent: 'connected', status: () => source.status };
+    },
+    hub: (binding, waking) => {
+      const source = createTelemetryHub({ binding, waking });
+      return { source, frameEvent: 'frame', connectedEvent: 'status', status: () => source.waking };
+    },
+  };
+
+  // Opens `adapter` over the module with its readFrame calls counted, and
+  // notes each frame's tick and the status at it.
+  function open(t, adapter, waking) {
+    const counts = { readFrame: 0 };
+    const binding = { ...native, readFrame: (target) => { counts.readFrame += 1; return native.readFrame(target); } };
+    const reader = ADAPTERS[adapter](binding, waking);
+    const ticks = [];
+    const statuses = [];
+    reader.source.on(reader.frameEvent, ({ tick }) => {
+      ticks.push(tick);
+      statuses.push(reader.status());
+    });
+    t.after(() => {
+      reader.source.close();
+      native.stop();
+    });
+    const connected = once(reader.source, reader.connectedEvent, { signal: AbortSignal.timeout(10000) });
+    return { ...reader, counts, ticks, statuses, connected };
+  }
+
+  function publishBlock(t, options) {
+    const live = startBlock({ sessionTime: 0, sessionInfo: 'A: 1\n', ...options });
+    t.after(() => live.remove());
+    return live;
+  }
+
+  // Writes `count` frames, `gapOf(i)` ms apart.
+  async function writeFrames(live, count, gapOf) {
+    for (let i = 1; i <= count; i++) {
+      await sleep(gapOf(i));
+      live.frame(i / 60);
+    }
+    await sleep(50);
+  }
+
+  const consecutive = (ticks) => ticks.every((tick, i) => i === 0 || tick === ticks[i - 1] + 1);
+
+  // At uneven gaps a poll cannot know when the next frame is due, and looks
+  // again and again; woken by the event, each frame is one look.
+  for (const adapter of Object.keys(ADAPTERS)) {
+    test(`the ${adapter} woken by the event looks once a frame at uneven gaps, where polling looks again and again`, async (t) => {
+      const FRAMES = 30;
+      const gapOf = (i) => 20 + ((i * 17) % 41);
+      const looksPerFrame = {};
+      for (const waking of ['event', 'polling']) {
+        const live = publishBlock(t);
+        const reader = open(t, adapter, waking);
+        await reader.connected;
+        await sleep(100);
+        const before = { looks: reader.counts.readFrame, frames: reader.ticks.length };
+        await writeFrames(live, FRAMES, gapOf);
+        assert.equal(reader.ticks.length - before.frames, FRAMES, `${waking}: every frame`);
+        assert.ok(consecutive(reader.ticks), `${waking}: ticks ${reader.ticks}`);
+        assert.equal(reader.statuses.at(-1).waking, waking);
+        looksPerFrame[waking] = (reader.counts.readFrame - before.looks) / FRAMES;
+        reader.source.close();
+        live.remove();
+        native.stop();
+      }
+      t.diagnostic(`looks a frame: ${JSON.stringify(looksPerFrame)}`);
+      assert.ok(looksPerFrame.event <= 1.25, `${looksPerFrame.event} looks a frame woken by the event`);
+      assert.ok(looksPerFrame.polling >= 3, `${looksPerFrame.polling} looks a frame polling`);
+    });
+
+    test(`the ${adapter} over a publisher that never signals falls back to polling, says so, and misses no frame`, async (t) => {
+      const live = publishBlock(t, { signals: false });
+      const reader = open(t, adapter);
+      await reader.connected;
+      assert.equal(reader.status().waking, 'event');
+      const FRAMES = SILENT_TICKS + 40;
+      await writeFrames(live, FRAMES, () => 16);
+      assert.deepEqual(reader.status(), { available: true, connected: true, waking: 'polling', reason: 'silent' });
+      // Until then the waker's bound found the ticks, a tick period apart
+      // at most, so that a frame may be covered by the next; then polled,
+      // every frame.
+      const fellBack = reader.statuses.findIndex((status) => status.waking === 'polling');
+      const ticksBefore = reader.ticks[fellBack] - reader.ticks[0];
+      assert.ok(ticksBefore >= SILENT_TICKS && ticksBefore <= SILENT_TICKS + 20, `polling after ${ticksBefore} ticks`);
+      assert.ok(fellBack >= ticksBefore * 0.85, `${fellBack} frames of ${ticksBefore} seen before`);
+      assert.ok(consecutive(reader.ticks.slice(fellBack)), `ticks ${reader.ticks.slice(fellBack)}`);
+      assert.equal(reader.ticks.at(-1), live.tick);
+    });
+  }
+
+  // Two readers in this process beside the stand-in, which signals every
+  // tick: each sees every tick (a tick may be covered by the next on a
+  // loaded machine), woken by the event throughout.
+  test('the watcher and the hub beside the stand-in: woken by the event throughout, each tick seen', async (t) => {
+    native.stop();
+    const sim = startCommand('irsdk-sim', ['--duration', '30', '--quiet']);
+    t.after(() => sim.stop());
+    const readers = ['watcher', 'hub'].map((adapter) => ({ adapter, ...open(t, adapter) }));
+    await Promise.all(readers.map((reader) => reader.connected));
+    await sleep(2500);
+    for (const { adapter, ticks, statuses, status } of readers) {
+      assert.ok(ticks.length > SILENT_TICKS * 2, `${adapter}: ${ticks.length} frames`);
+      assert.ok(ticks.every((tick, i) => i === 0 || tick > ticks[i - 1]), `${adapter}: a tick twice or out of order`);
+      const span = ticks.at(-1) - ticks[0] + 1;
+      assert.ok(ticks.length >= span * 0.9, `${adapter}: ${ticks.length} of ${span} ticks`);
+      assert.deepEqual(statuses.filter((s) => s.waking !== 'event'), [], `${adapter}: polled`);
+      assert.equal(status().waking, 'event');
+    }
+  });
 });
