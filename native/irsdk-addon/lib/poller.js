@@ -1,6 +1,6 @@
 'use strict';
 // The one loop under every reader of the module (the watcher, the server's
-// telemetry hub, and the recorders, the relay and irsdk-watch through
+// telemetry hub, and the recorder, the relay and irsdk-watch through
 // them): it looks at the block when the simulator signals a new frame, or
 // on a timer where nothing signals, decides what a new frame is, when the
 // session text changed and when the simulator has gone, and hands each of
