@@ -2,14 +2,14 @@
 // Tick to callback: how late, and at what CPU, readers learn of each new
 // tick, woken three ways: the native waker thread (openDataWaker), a worker
 // that calls waitForData (bench/worker-waker.js), a timer polling every
-// 8 ms (readFrame, nothing else) and the watcher as it polls today
-// (createWatcher, every 8 ms); and the floor of the first
+// 8 ms (readFrame, nothing else) and the watcher (createWatcher) woken by
+// the event, as it is by default, and polling; and the floor of the first
 // (bench/waker_floor.c: a plain-C thread on the futex and a thread-safe
 // function, nothing else). A publisher process writes a 60 Hz block
 // through the block writer (which signals the event); two reader processes
 // of two readers each read the tick of every frame they are woken for.
 // Rounds take the three ways in turn, so the machine's drift moves all.
-//   node bench/wake-latency.js [--seconds 5] [--rounds 5] [--idle-seconds 10] [--json] [--no-build]
+//   node bench/wake-latency.js [--seconds 5] [--rounds 5] [--idle-seconds 10] [--ways a,b] [--json] [--no-build]
 // Run it inside a namespace of its own (/work/bin/isolated) or where no
 // other stand-in publishes under this process's names.
 
@@ -20,7 +20,9 @@ const { once } = require('node:events');
 const { buildBench, benchBuild } = require('./build-bench');
 
 const root = path.join(__dirname, '..');
-const WAYS = ['native', 'floor', 'worker', 'poll8', 'watcher'];
+const ALL_WAYS = ['native', 'floor', 'worker', 'poll8', 'watcher', 'watcher-poll'];
+const waysAt = process.argv.indexOf('--ways');
+const WAYS = waysAt > 0 ? process.argv[waysAt + 1].split(',').filter((way) => ALL_WAYS.includes(way)) : ALL_WAYS;
 const READERS_PER_PROCESS = 2;
 const PROCESSES = 2;
 const HZ = 60;
@@ -117,9 +119,10 @@ function reader(way, idle) {
         }
       }, 8);
       readers.push({ seen, close: () => clearInterval(timer) });
-    } else if (way === 'watcher') {
+    } else if (way === 'watcher' || way === 'watcher-poll') {
       const { createWatcher } = require('../lib/watcher');
-      const watcher = createWatcher({ binding, variables: ['SessionTime'], intervalMs: 8 });
+      const waking = way === 'watcher' ? 'event' : 'polling';
+      const watcher = createWatcher({ binding, variables: ['SessionTime'], intervalMs: 8, waking });
       watcher.on('telemetry', ({ tick }) => {
         seen.push(tick, String(now()));
         if (first) {

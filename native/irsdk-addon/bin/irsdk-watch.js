@@ -134,7 +134,7 @@ async function watch(settings, title, quit) {
   const status = () => {
     if (watcher.connected) return { available: true, connected: true };
     const read = irsdk.getStatus();
-    return stale && read.connected ? { available: true, connected: false, message: 'stale: its SessionTime has not moved' } : read;
+    return stale && read.connected ? { available: true, connected: false, message: 'stale: its tick has not moved' } : read;
   };
   const draw = () => {
     const now = status();

@@ -222,9 +222,10 @@ function createSelectionReader({ binding, names } = {}) {
 // package's own by default). read() copies the newest frame and returns
 // { tick, length, layoutId }, or null without a block; after it, get(name)
 // gives one value of that frame (undefined when the variable is not there)
-// and values(names?) the values object. With `names`, the reader reads only
-// those variables, by createSelectionReader: no copy of the whole frame,
-// and no bytes or layout.
+// and values(names?) the values object; getter(name) is get(name) made
+// once for the layout of now. With `names`, the reader reads only those
+// variables, by createSelectionReader: no copy of the whole frame, and no
+// bytes or layout.
 function createFrameReader({ binding, names } = {}) {
   if (names !== undefined) return createSelectionReader({ binding, names });
   const native = binding ?? require('./load-binary').loadBinary('irsdk.node');
@@ -276,6 +277,15 @@ function createFrameReader({ binding, names } = {}) {
       if (frame === null) return undefined;
       const decode = compiled.decoders.get(name);
       return decode === undefined ? undefined : decode(view, Math.min(frame.length, compiled.bufferLength));
+    },
+    // get(name) without the look-up, for a reader of the same variables
+    // frame after frame: a function that gives the value in the frame read
+    // last, as long as the layout is the one of now (undefined after).
+    getter(name) {
+      const decode = compiled?.decoders.get(name);
+      if (decode === undefined) return () => undefined;
+      const current = compiled;
+      return () => (frame === null || compiled !== current ? undefined : decode(view, Math.min(frame.length, current.bufferLength)));
     },
     values(names) {
       if (frame === null) return {};

@@ -40,7 +40,9 @@ function addressOf({ name, host }, port, query) {
 // allowCommands (false), mqtt ({ url, topic, names?, hz?, sessionEvery?,
 // username?, password?, onEvent? } or undefined), limits (the server's
 // heartbeat, idle time and message rate, { heartbeatMs, idleMs,
-// messagesPerSecond }), binding (the native module).
+// messagesPerSecond }), binding (the native module), waking ('event', the
+// default where the module can wait for the simulator's signal, or
+// 'polling').
 // Resolves to { url, overlays, telemetryUrl, addresses, accessToken,
 // commandToken, hub, raceFeed, server, relay, close() }: addresses holds one
 // { name, url, overlays, telemetryUrl } for each address a browser can
@@ -49,7 +51,7 @@ function addressOf({ name, host }, port, query) {
 // are the first one's; a token is null when it is not needed. Options no
 // server or relay can work with reject before anything starts; a failure
 // while starting closes what had started.
-async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, limits, binding } = {}) {
+async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, limits, binding, waking } = {}) {
   const relays = mqtt === undefined ? null : require('./mqtt-relay');
   relays?.checkRelayOptions(mqtt);
   const accessToken = isLoopbackHost(host) ? null : createToken();
@@ -72,7 +74,7 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   };
   let bound;
   try {
-    hub = createTelemetryHub({ binding });
+    hub = createTelemetryHub({ binding, waking });
     raceFeed = createRaceFeed({ hub });
     server = createOverlayServer({ hub, raceFeed, host, port, accessToken, origins, commandGate, limits });
     try {

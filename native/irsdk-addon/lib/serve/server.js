@@ -59,6 +59,10 @@ const MAX_CONNECTIONS = 640;
 // nothing and sending nothing for the idle time, while frames come, is
 // closed.
 const DEFAULT_LIMITS = { heartbeatMs: 10000, idleMs: 60000, messagesPerSecond: 100 };
+// Messages go out as text frames made from Buffers: a text is made into
+// bytes once for every client that gets it (a string is encoded again in
+// each socket's write).
+const TEXT_FRAME = { binary: false };
 
 class Refusal extends Error {
   constructor(status, message) {
@@ -116,7 +120,7 @@ function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = 
   capWaitingConnections(httpServer, { max: MAX_WAITING_CONNECTIONS });
   const heartbeat = startHeartbeat({ clients, intervalMs: heartbeatMs, idleMs });
   let access = null;
-  let sessionText = { session: null, json: '' };
+  let sessionText = { session: null, bytes: Buffer.alloc(0) };
 
   function handleRequest(request, response) {
     const headers = { 'X-Content-Type-Options': 'nosniff', 'Referrer-Policy': 'no-referrer', 'Cache-Control': 'no-cache' };
@@ -225,17 +229,18 @@ function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = 
 
   // Every message to a client goes through here, so that nothing is queued
   // for a client that is over the backlog limit: it is let go instead.
-  function send(client, text, done) {
+  // `message` is a text or the bytes of one.
+  function send(client, message, done) {
     const { ws } = client;
     if (ws.readyState !== ws.OPEN || overBacklog(client)) return false;
-    ws.send(text, done);
+    ws.send(message, TEXT_FRAME, done);
     return true;
   }
 
   // One session message and one race message may be large; the limit is
   // what is queued beyond them.
   function overBacklog(client) {
-    const large = sessionText.json.length + (client.race ? raceFeed.current()?.length ?? 0 : 0);
+    const large = sessionText.bytes.length + (client.race ? raceFeed.current()?.length ?? 0 : 0);
     if (client.ws.bufferedAmount <= MAX_BACKLOG_BYTES + large) return false;
     client.ws.terminate();
     return true;
@@ -256,16 +261,16 @@ function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = 
 
   // The parsed session is sent to every client; it is made into text once.
   function sessionJson() {
-    if (sessionText.session !== hub.session) sessionText = { session: hub.session, json: JSON.stringify(hub.session) };
-    return sessionText.json;
+    if (sessionText.session !== hub.session) sessionText = { session: hub.session, bytes: Buffer.from(JSON.stringify(hub.session)) };
+    return sessionText.bytes;
   }
 
   const backedUp = (client) => client.ws.bufferedAmount > 0;
 
   function sendStatus(connected) {
     heartbeat.live(connected);
-    const text = messages.statusMessage(connected);
-    for (const client of clients) if (!backedUp(client)) send(client, text);
+    const bytes = Buffer.from(messages.statusMessage(connected));
+    for (const client of clients) if (!backedUp(client)) send(client, bytes);
   }
 
   // A session text can be large: a backed-up client gets the newest one
@@ -310,19 +315,24 @@ function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = 
       else due.push(client);
     }
     due.sort(byCost);
+    // Each selection's values once a frame, and its message once for the
+    // clients that missed nothing.
     const encoded = new Map();
     for (const client of due) {
       if (performance.now() - startedAt > budgetMs) {
         missFrame(client);
         continue;
       }
-      let values = encoded.get(client.key);
-      if (values === undefined) {
-        values = client.encoder.encode(hub.reader);
+      let frame = encoded.get(client.key);
+      if (frame === undefined) {
+        const values = client.encoder.encode(hub.reader);
         client.encoder.bytes = values.length;
-        encoded.set(client.key, values);
+        frame = { values, message: null };
+        encoded.set(client.key, frame);
       }
-      send(client, messages.frameMessage(tick, values, client.missed));
+      const message = client.missed > 0 ? messages.frameMessage(tick, frame.values, client.missed)
+        : (frame.message ??= Buffer.from(messages.frameMessage(tick, frame.values)));
+      send(client, message);
       client.rate.sent(tick, tickRate);
       client.sent += 1;
       client.sentTick = tick;

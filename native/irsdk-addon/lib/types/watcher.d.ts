@@ -12,19 +12,51 @@ export interface WatcherOptions {
   variables?: readonly string[];
   /** Emit each frame's raw data buffer as a `frame` event. */
   frames?: boolean;
-  /** Milliseconds between polls; default 8, faster than the simulator's 60 Hz. */
+  /**
+   * 'event' (the default): woken by the simulator's data-valid event where
+   * the module and the platform have one, polling where not (and for a
+   * publisher that never signals). 'polling': on a timer in any case.
+   */
+  waking?: 'event' | 'polling';
+  /**
+   * Polling: milliseconds between looks while a frame is late (a paused
+   * simulator); default 8. Otherwise each frame is looked for when it is due.
+   */
   intervalMs?: number;
-  /** Milliseconds between looks for a simulator while not connected; default 250. */
+  /**
+   * Milliseconds before the second look for a simulator while none is
+   * connected; default 250. The looks then come half as often each time,
+   * down to one in eight times this.
+   */
   searchIntervalMs?: number;
   /**
    * With a module that has no session counter, the text is read at most
    * this often, in milliseconds; default 1000. Otherwise the counter is
-   * checked on every poll.
+   * checked on every look.
    */
   sessionIntervalMs?: number;
-  /** A block whose SessionTime has not moved for this long is let go; default 2000. */
+  /** A block whose tick has not moved for this long is let go; default 2000. */
   staleAfterMs?: number;
 }
+
+/** Why a watcher polls on a timer instead of being woken by the simulator. */
+export type PollingReason =
+  /** Asked for with `waking: 'polling'`. */
+  | 'requested'
+  /** The module or the platform has no data-valid event to wait on. */
+  | 'unsupported'
+  /** The block's frames came without the event (a publisher that does not signal). */
+  | 'silent';
+
+/** The block as the watcher last looked at it, and how the watcher is woken. */
+export type WatcherStatus = {
+  /** Whether a block was there. */
+  available: boolean;
+  /** Whether the watcher is connected to it (a stale block is not). */
+  connected: boolean;
+  /** Why it is not connected, when it is not and the module said why. */
+  message?: string;
+} & ({ waking: 'event' } | { waking: 'polling'; reason: PollingReason });
 
 /** Why the watcher lost the simulator. */
 export type DisconnectReason = 'notConnected' | 'stale' | 'unavailable';
@@ -51,11 +83,11 @@ export interface FrameEvent {
 }
 
 export interface WatcherEvents {
-  /** The block says it is connected and its SessionTime moves. */
+  /** The block says it is connected and its tick moves. */
   connected: [status: ConnectedStatus];
   /** Emitted once per loss; the module was detached with stop(). */
   disconnected: [detail: { reason: DisconnectReason }];
-  /** Once per new frame, that is per new SessionTime. */
+  /** Once per new frame with a new SessionTime. */
   snapshot: [snapshot: Snapshot];
   /** With `variables`: once per new frame, those values, all of its tick. */
   telemetry: [telemetry: { tick: number; values: TypedTelemetryValues }];
@@ -63,7 +95,7 @@ export interface WatcherEvents {
   frame: [frame: FrameEvent];
   /** On connecting and whenever the text changes. */
   session: [update: SessionUpdate];
-  /** A native call failed; the watcher goes on polling. */
+  /** A native call failed; nothing else of that look is emitted, and the watcher goes on. */
   error: [error: Error];
 }
 
@@ -90,13 +122,16 @@ export interface Watcher
   extends WatcherEmitter<'connected' | 'disconnected' | 'snapshot' | 'telemetry' | 'frame' | 'session' | 'error'> {
   /** Whether the last event about the connection was `connected`. */
   readonly connected: boolean;
-  /** Ends the polling; no event follows. The module stays attached until stop(). */
+  /** The block as the last look found it, and how the watcher is woken. */
+  readonly status: WatcherStatus;
+  /** Ends the looks (and the waiting for the event); no event follows. The module stays attached until stop(). */
   close(): void;
 }
 
 /**
- * Polls the module on a timer in the caller's event loop (no threads). When
- * the block goes stale the watcher calls stop(), which detaches the module
- * for the whole process, other watchers and callers included.
+ * Watches the module from the caller's event loop, woken by the
+ * simulator's event where there is one, on a timer where not. When the
+ * block goes stale the watcher calls stop(), which detaches the module for
+ * the whole process, other watchers and callers included.
  */
 export function createWatcher(options?: WatcherOptions): Watcher;

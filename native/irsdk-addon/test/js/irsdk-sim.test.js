@@ -103,7 +103,7 @@ async function killedStandIn() {
 test('after a stand-in is killed, the view marks its block stale and the next stand-in just starts', async (t) => {
   await killedStandIn();
   // On Windows the block went with the stand-in's last handle.
-  const shown = POSIX ? /stale: its SessionTime has not moved/ : /waiting for the simulator/;
+  const shown = POSIX ? /stale: its tick has not moved/ : /waiting for the simulator/;
   const watch = startCommand('irsdk-watch', ['--interval', '50']);
   t.after(() => watch.stop());
   await waitFor(() => shown.test(watch.output().stdout), { what: 'the view to mark the block stale' });

@@ -179,17 +179,26 @@ test('no events without a block; connects when one appears', async () => {
   assert.deepEqual(events.times(), [5]);
 });
 
-test('polls slowly while looking for a simulator, every intervalMs while connected', async (t) => {
-  let polls = 0;
-  patchNative(t, { getStatus: (original) => () => { polls++; return original(); } });
-  watcher = createWatcher({ intervalMs: 8, searchIntervalMs: 100 });
-  await sleep(500);
-  assert.ok(polls >= 1 && polls <= 7, `${polls} looks in 500 ms without a block`);
+// While searching, each look is a getStatus; while connected, a readFrame
+// (the status is read ten times a second beside it).
+test('looks less and less often while searching, every intervalMs while connected', async (t) => {
+  const calls = { getStatus: 0, readFrame: 0 };
+  patchNative(t, Object.fromEntries(Object.keys(calls).map((name) => [name, (original) => (...args) => {
+    calls[name]++;
+    return original(...args);
+  }])));
+  watcher = createWatcher({ intervalMs: 8, searchIntervalMs: 50, waking: 'polling' });
+  await sleep(1600);
+  // At 0, 50, 150, 350, 750, 1150 and 1550 ms: the gap doubles up to eight
+  // times searchIntervalMs (a fixed one would have looked 32 times).
+  assert.ok(calls.getStatus >= 4 && calls.getStatus <= 10, `${calls.getStatus} looks in 1.6 s without a block`);
   live = startBlock({ sessionTime: 1 });
   await waitFor(watcher, 'connected');
-  polls = 0;
+  calls.getStatus = 0;
+  calls.readFrame = 0;
   await sleep(500);
-  assert.ok(polls >= 10, `only ${polls} polls in 500 ms while connected`);
+  assert.ok(calls.readFrame >= 10, `only ${calls.readFrame} looks in 500 ms while connected`);
+  assert.ok(calls.getStatus >= 2 && calls.getStatus <= 10, `${calls.getStatus} status reads in 500 ms while connected`);
 });
 
 test('a block that says it is not connected is connected only once its bit is set', async () => {

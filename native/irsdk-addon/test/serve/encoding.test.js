@@ -7,7 +7,8 @@ const assert = require('node:assert/strict');
 
 const { createFrameRate } = require('../../lib/serve/frame-rate');
 const { createValuesEncoder } = require('../../lib/serve/frame-json');
-const { decodeFrame } = require('../../lib/frame');
+const { decodeFrame, createFrameReader } = require('../../lib/frame');
+const { fakeBinding, LAYOUT } = require('../js/fixtures/fake-binding');
 const { buildBlock, layoutOf } = require('../../lib/block-layout');
 
 // The ticks a rate lets through, of `ticks` offered one by one at 60 a
@@ -59,6 +60,8 @@ test('frame values as JSON: the same text as JSON.stringify of the decoded value
   const layout = layoutOf(plan);
   const frame = bytes.subarray(plan.bufferOffsets[0], plan.bufferOffsets[0] + plan.bufferSize);
   const reader = {
+    layout,
+    frame: {},
     values: (names) => decodeFrame(layout, frame, names),
     get: (name) => decodeFrame(layout, frame, [name])[name],
   };
@@ -75,4 +78,32 @@ test('frame values as JSON: the same text as JSON.stringify of the decoded value
     assert.equal(text, JSON.stringify(reader.values(names ?? undefined)), JSON.stringify(names));
     JSON.parse(text);
   }
+});
+
+// The texts are kept from frame to frame and shared by selections: each
+// frame's text must still be that frame's, for every selection, through
+// frames that change nothing, frames that change a value, and a new
+// layout that has a name the one before lacked.
+test('frame values as JSON over the frames of one reader, one after another', () => {
+  const fake = fakeBinding();
+  const reader = createFrameReader({ binding: fake.binding });
+  const selections = [['SessionTime', 'Speed'], ['Speed'], ['Lap', 'Speed'], null];
+  const encoders = selections.map(createValuesEncoder);
+  const check = (why) => selections.forEach((names, i) => {
+    assert.equal(encoders[i](reader), JSON.stringify(reader.values(names ?? undefined)), `${why}: ${JSON.stringify(names)}`);
+  });
+  for (let frame = 0; frame < 6; frame++) {
+    reader.read();
+    check(`frame ${frame}`);
+    if (frame % 2 === 1) fake.advance();
+  }
+  const speed = reader.getter('Speed');
+  assert.equal(speed(), reader.get('Speed'));
+  assert.equal(reader.getter('Lap')(), undefined);
+  fake.block.layout = { ...structuredClone(LAYOUT), layoutId: 2, variables: [...LAYOUT.variables, { name: 'Lap', type: 'int', count: 1, offset: 12 }] };
+  fake.advance();
+  reader.read();
+  assert.equal(reader.get('Lap'), 0);
+  assert.equal(speed(), undefined, 'a getter of the layout before gives nothing');
+  check('a new layout');
 });

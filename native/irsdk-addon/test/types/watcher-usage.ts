@@ -58,6 +58,18 @@ watcher.on('snapshot', (snapshot: string) => void snapshot);
 irsdk.createWatcher({ intervalMs: '8' });
 const live: boolean = watcher.connected;
 void live;
+// How it is woken, and why it polls when it does.
+const status = watcher.status;
+if (status.waking === 'polling') {
+  const why: 'requested' | 'unsupported' | 'silent' = status.reason;
+  void why;
+}
+// @ts-expect-error an event-woken watcher has no reason to poll
+if (status.waking === 'event') void status.reason.length;
+void status.message?.length;
+irsdk.createWatcher({ waking: 'polling' });
+// @ts-expect-error waking is 'event' or 'polling'
+irsdk.createWatcher({ waking: 'timer' });
 watcher.close();
 
 const info = irsdk.parseSessionInfo('A: 1');
