@@ -56,7 +56,7 @@ test('lib/cli takes nothing from lib/sim, and no library module takes anything f
 test('a crossing of either boundary is caught', () => {
   const cases = [
     [{ from: 'lib/cli/command-line.js', to: 'lib/sim/publisher.js' }, true],
-    [{ from: 'lib/ibt/record.js', to: 'lib/cli/command-line.js' }, true],
+    [{ from: 'lib/recorder.js', to: 'lib/cli/command-line.js' }, true],
     [{ from: 'lib/watcher.js', to: 'lib/cli/watch-view.js' }, true],
     [{ from: 'lib/cli/send-arguments.js', to: 'lib/cli/command-line.js' }, false],
     [{ from: 'lib/cli/send-arguments.js', to: 'lib/command-table.js' }, false],
