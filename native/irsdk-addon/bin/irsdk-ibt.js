@@ -178,7 +178,9 @@ function pickLap(file, lap) {
 async function compare({ a, b, names, csv, out: outFile }, out) {
   const asked = names ?? DEFAULT_TRACES;
   const read = async (path) => {
-    const file = await readLaps(path, { vars: asked });
+    const file = await readLaps(path, { vars: asked }).catch((error) => {
+      throw error instanceof RangeError ? new Refusal(error.message) : error;
+    });
     if (file.distance === null) throw new Refusal(`${path} has neither LapDist nor LapDistPct: its laps cannot be set on lap distance`);
     const missing = names?.find((name) => !file.variables.some((v) => v.name === name));
     if (missing !== undefined) throw new Refusal(`no variable ${JSON.stringify(missing)} in ${path} ${variablesHint}`);
