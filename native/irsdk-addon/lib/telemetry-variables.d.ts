@@ -115,7 +115,7 @@ export interface TelemetryVariables {
   OnPitRoad: boolean;
   /** Spotter: 1 clear, 2 car left, 3 car right, 4 both sides, ... (enum). */
   CarLeftRight: number;
-  /** (stand-in) Metres travelled from the line this lap (m). */
+  /** Metres travelled from the line this lap (m). */
   LapDist: number;
   /** Fraction of the lap travelled (%). */
   LapDistPct: number;

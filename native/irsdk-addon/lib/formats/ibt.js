@@ -6,7 +6,6 @@
 
 const { openTelemetryFile } = require('../ibt/reader');
 const { createTelemetryFileWriter } = require('../ibt/writer');
-const { compileLayout } = require('../frame');
 const { TelemetryFileError } = require('../file-error');
 const { bufferPlayer, DEFAULT_TICK_RATE } = require('./buffer-player');
 
@@ -30,8 +29,9 @@ function catalogueOf(file) {
 function sampleTick(file) {
   const variable = file.layout.variables.find((v) => v.name === 'SessionTick');
   if (variable?.type !== 'int' || variable.count !== 1) return (bytes, index) => index + 1;
-  const decode = compileLayout(file.layout).decoders.get('SessionTick');
-  return (bytes) => decode(new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), bytes.byteLength);
+  // The reader checked that it lies within a sample.
+  const { offset } = variable;
+  return (bytes) => bytes.readInt32LE(offset);
 }
 
 // Opens PATH, calls `use(file)` and closes it again.
@@ -70,9 +70,13 @@ async function scan(path, { signal } = {}) {
   });
 }
 
+// Samples are read this many bytes at a time (at least one sample).
+const CHUNK_BYTES = 1 << 20;
+
 // The file's records as a recording's reader gives them: its header, its
 // catalogue, its session text, then each sample as a frame at its place in
-// time, with its tick and `index`, and an end record.
+// time, with its tick and `index`, and an end record. Each chunk is a new
+// buffer, so a frame's bytes stay as they are after the iteration moves on.
 async function* read(path) {
   const file = openTelemetryFile(path);
   try {
@@ -81,9 +85,16 @@ async function* read(path) {
     yield { type: 'header', format: 'ibt', version: file.info.version, info: file.info };
     yield catalogueOf(file);
     yield { type: 'session', t: 0, text: file.sessionInfo, version: null };
-    for (let index = 0; index < file.count; index++) {
-      const bytes = file.recordBytes(index);
-      yield { type: 'frame', t: index * period, tick: tickOf(bytes, index), bytes, index };
+    const { bufferLength } = file.layout;
+    const perChunk = Math.max(1, Math.floor(CHUNK_BYTES / bufferLength));
+    for (let first = 0; first < file.count; first += perChunk) {
+      const samples = Math.min(perChunk, file.count - first);
+      const chunk = file.recordsBytes(first, samples);
+      for (let i = 0; i < samples; i++) {
+        const index = first + i;
+        const bytes = chunk.subarray(bufferLength * i, bufferLength * (i + 1));
+        yield { type: 'frame', t: index * period, tick: tickOf(bytes, index), bytes, index };
+      }
     }
     yield { type: 'end', t: Math.max(0, file.count - 1) * period, frames: file.count };
   } finally {
@@ -95,14 +106,16 @@ async function* read(path) {
 // `session` ({ text }) as its first session text. A file holds one layout,
 // so layout() says false; it has no connected state, so status() keeps
 // nothing. `notice(text)` is told once when the session text outgrows the
-// file's region.
-function createWriter(path, { layout, session = null, notice = () => {} }) {
+// file's region. `created` (a Date, now by default) is the session's start
+// in the sub-header.
+function createWriter(path, { layout, session = null, notice = () => {}, created }) {
   const { tickRate, bufferLength, variables } = layout;
   const writer = createTelemetryFileWriter(path, {
     tickRate: Number.isInteger(tickRate) && tickRate > 0 ? tickRate : DEFAULT_TICK_RATE,
     bufferLength,
     variables,
     sessionInfo: session?.text ?? '',
+    ...(created && { sessionStartDate: created }),
   });
   let outgrown = false;
   return {

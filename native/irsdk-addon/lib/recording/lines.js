@@ -10,8 +10,12 @@ const { MAX_LINE_BYTES } = require('./limits');
 const { fail } = require('./records');
 
 // Opens FILE once, without blocking, and reads it through that descriptor.
-// Resolves to { input, compressed }: the stream of its text, decompressed
-// when `compressed`.
+// Resolves to { input, compressed, close }: the stream of its text,
+// decompressed when `compressed`, and close(), which ends both streams and
+// resolves once the file is closed. A reader stopped in the middle (a
+// consumer that breaks off) must close the file itself: Windows deletes no
+// file that is still open, and the decompressor's end does not reach the
+// file's stream there.
 async function openText(file) {
   const opened = await openRegularFile(file, 'a recording');
   if (opened.reason) fail(file, 0, opened.reason, FILE_ERRORS.unopenable);
@@ -30,12 +34,17 @@ async function openText(file) {
     fail(file, 0, bytesRead === 0 ? 'is empty' : 'is neither a gzip-compressed nor a plain telemetry recording');
   }
   const stream = handle.createReadStream({ start: 0 });
-  if (!compressed) return { input: stream, compressed };
+  const close = () => {
+    input.destroy();
+    stream.destroy();
+    return stream.closed ? Promise.resolve() : new Promise((resolve) => stream.once('close', resolve));
+  };
   // A sync flush at the end lets a file cut short yield what it holds
   // instead of failing; a damaged one still fails on its data or CRC.
-  const input = stream.pipe(zlib.createGunzip({ finishFlush: zlib.constants.Z_SYNC_FLUSH }))
-    .on('close', () => stream.destroy());
-  return { input, compressed };
+  const input = compressed
+    ? stream.pipe(zlib.createGunzip({ finishFlush: zlib.constants.Z_SYNC_FLUSH })).on('close', () => stream.destroy())
+    : stream;
+  return { input, compressed, close };
 }
 
 // Splits a stream of bytes into lines of at most MAX_LINE_BYTES, without

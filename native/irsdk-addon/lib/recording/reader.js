@@ -23,7 +23,7 @@ const { openText, lineSplitter, createBudget } = require('./lines');
 // SLICE_MS of work.
 async function* readRecording(file, { frames = 'decode', signal } = {}) {
   signal?.throwIfAborted();
-  const { input, compressed } = await openText(file);
+  const { input, compressed, close } = await openText(file);
   const lines = lineSplitter(file);
   // The bytes of the file behind the lines so far: what the decompressor
   // has taken in (not what the stream has read ahead), or those of the
@@ -103,7 +103,7 @@ async function* readRecording(file, { frames = 'decode', signal } = {}) {
     if (error instanceof TelemetryFileError || (signal?.aborted && error === signal.reason)) throw error;
     fail(file, 0, `is damaged (${error.message}) after line ${line}`);
   } finally {
-    input.destroy();
+    await close();
   }
   if (line < 2) fail(file, line, line === 0 ? 'holds no whole line' : 'ends before its catalogue');
   if (lines.tail() > 0 || !ended) yield { type: 'cut', line };

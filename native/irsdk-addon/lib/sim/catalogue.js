@@ -121,7 +121,7 @@ own('PlayerCarInPitStall', 'bool', '', 'The player car is in its pit stall', (r)
 own('PlayerTrackSurface', 'int', 'enum', 'Surface under the player, as CarIdxTrackSurface', (r) => trackSurface(player(r)));
 add('OnPitRoad', 'bool', '', 'The player car is between the pit lane cones', (r) => player(r).onPitRoad);
 add('CarLeftRight', 'int', 'enum', 'Spotter: 1 clear, 2 car left, 3 car right, 4 both sides, ...', carLeftRight);
-own('LapDist', 'float', 'm', 'Metres travelled from the line this lap', (r) => player(r).p * TRACK.length);
+add('LapDist', 'float', 'm', 'Metres travelled from the line this lap', (r) => player(r).p * TRACK.length);
 add('LapDistPct', 'float', '%', 'Fraction of the lap travelled', (r) => player(r).p);
 add('LapCompleted', 'int', '', 'Laps completed by the player', (r) => player(r).lapsCompleted);
 add('LapCurrentLapTime', 'float', 's', 'Time on the current lap, estimated', (r) => lapTime(r, player(r)));

@@ -553,3 +553,29 @@ test('Ctrl-C ends a recording cleanly; with no block it records nothing', { skip
   assert.equal(summary.cut, null, 'the file is complete');
   assert.equal(summary.frames, frames);
 });
+
+test('a reader that its consumer breaks off closes the file, compressed or plain', async () => {
+  // Where the system lists a process's open files (Linux), none is the
+  // recording's; elsewhere (Windows) an open file keeps its folder from
+  // being removed.
+  const openFiles = () => (fs.existsSync('/proc/self/fd')
+    ? fs.readdirSync('/proc/self/fd').map((fd) => { try { return fs.readlinkSync(`/proc/self/fd/${fd}`); } catch { return ''; } })
+    : null);
+  const lines = [
+    { format: FORMAT, version: 1, created: '2025-01-01T00:00:00.000Z' },
+    { type: 'catalogue', variables: [{ name: 'SessionTime', description: '', unit: 's', type: 'double', count: 1 }] },
+    ...Array.from({ length: 2000 }, (_, i) => ({ type: 'frame', t: i, timestamp: 1000, data: { SessionTime: i } })),
+  ].map((line) => `${JSON.stringify(line)}\n`).join('');
+  for (const [name, bytes] of [['compressed', zlib.gzipSync(lines)], ['plain', Buffer.from(lines)]]) {
+    const folder = fs.mkdtempSync(path.join(directory, `broken off ${name}-`));
+    const file = path.join(folder, 'recording.ndjson.gz');
+    fs.writeFileSync(file, bytes);
+    let frames = 0;
+    for await (const record of readRecording(file)) if (record.type === 'frame' && ++frames === 3) break;
+    assert.equal(frames, 3);
+    const open = openFiles();
+    if (open) assert.ok(!open.includes(fs.realpathSync(file)), `${name}: the file is still open`);
+    fs.rmSync(folder, { recursive: true });
+    assert.ok(!fs.existsSync(folder), name);
+  }
+});
