@@ -71,4 +71,4 @@ function summarize(file) {
   return lines;
 }
 
-module.exports = { summarize };
+module.exports = { summarize, sessionFacts };
