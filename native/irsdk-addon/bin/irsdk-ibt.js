@@ -9,10 +9,12 @@ const { summarize } = require('../lib/ibt/summary');
 const { csvColumns, csvHeader, csvLine, lapRange } = require('../lib/ibt/csv');
 const { renderCatalogue } = require('../lib/cli/watch-view');
 const { EXIT, UsageError, runCommand } = require('../lib/cli/command-line');
+const { exportOptions, runExport } = require('../lib/analysis/export-command');
 
 const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt csv FILE --vars A,B,C [--laps N-M]
        irsdk-ibt vars FILE
+       irsdk-ibt export --parquet FILE... --out DIR
 
 Reads a telemetry file that the simulator wrote (or irsdk-record --ibt).
 
@@ -22,6 +24,12 @@ Reads a telemetry file that the simulator wrote (or irsdk-record --ibt).
     --vars A,B,C  the variables, in this order
     --laps N-M    only samples on laps N to M (or --laps N)
   vars            the variables the file holds
+  export          FILEs (telemetry files or recordings) as Parquet in DIR:
+                  a row per sample, a column per variable, with track,
+                  car, driver, session_type and source_file, in folders
+                  DIR/track=…/car=…/
+    --parquet     the format (the one there is)
+    --out DIR     the folder to write into
   -h, --help      show this help
 
 Exit codes: 0 done, 2 wrong command line (or a variable the file lacks),
@@ -31,10 +39,17 @@ Exit codes: 0 done, 2 wrong command line (or a variable the file lacks),
 const FLAGS = {
   vars: { type: 'list', example: 'A,B,C' },
   laps: { type: 'string' },
+  parquet: { type: 'boolean' },
+  out: { type: 'string' },
 };
+
+// The verbs of lib/analysis/, which take several FILEs.
+const ANALYSIS = { export: { options: exportOptions, run: runExport } };
 
 function options(values, positionals) {
   const [command, file, ...rest] = positionals;
+  if (Object.hasOwn(ANALYSIS, command)) return { command, analysis: ANALYSIS[command].options(values, positionals.slice(1)) };
+  for (const flag of ['parquet', 'out']) if (values[flag] !== undefined) throw new UsageError(`--${flag} is for export`);
   if (!['summary', 'csv', 'vars'].includes(command)) throw new UsageError(command === undefined ? 'a command is needed' : `unknown command ${command}`);
   if (file === undefined) throw new UsageError(`${command} needs a FILE`);
   if (rest.length > 0) throw new UsageError(`unexpected ${rest.join(' ')}`);
@@ -94,6 +109,7 @@ async function writeCsv(file, { names, laps }, out) {
 
 async function main(values, positionals) {
   const settings = options(values, positionals);
+  if (settings.analysis) return ANALYSIS[settings.command].run(settings.analysis);
   let file;
   try {
     file = openTelemetryFile(settings.file);

@@ -17,8 +17,12 @@ const { factsOf } = require('./session-facts');
 const BATCH_ROWS = 1 << 16;
 // Bytes gathered before they go to the file.
 const WRITE_BYTES = 1 << 20;
-// The text columns in front of the variables.
-const FACT_COLUMNS = ['track', 'car', 'driver', 'session_type', 'source_file'];
+// The text columns in front of the variables. The track and the car are
+// columns of the folders (as Hive, Spark and DuckDB partition a data set),
+// not of the files: a reader that finds a column in both refuses it (Spark)
+// or must pick one.
+const FACT_COLUMNS = ['driver', 'session_type', 'source_file'];
+const PARTITION_COLUMNS = ['track', 'car'];
 
 // The library is an ES module: loaded once, at the first export.
 let library = null;
@@ -46,7 +50,7 @@ function fileSink(ByteWriter, fd) {
 // It is written under a temporary name and renamed when whole, so a folder
 // never holds a cut file for a query to trip on.
 function openPart(lib, target, { layout, facts, source }) {
-  const columns = variableColumns(layout, FACT_COLUMNS);
+  const columns = variableColumns(layout, [...FACT_COLUMNS, ...PARTITION_COLUMNS]);
   const sessionNum = columns.find((c) => c.name === 'SessionNum' && c.type === 'int' && c.count === 1);
   const partial = `${target}.partial`;
   fs.mkdirSync(path.dirname(target), { recursive: true });
@@ -68,8 +72,6 @@ function openPart(lib, target, { layout, facts, source }) {
     const same = (value) => new Array(n).fill(value);
     writer.write({
       columnData: [
-        { name: 'track', data: same(facts.track) },
-        { name: 'car', data: same(facts.car) },
         { name: 'driver', data: same(facts.driver) },
         { name: 'session_type', data: n === BATCH_ROWS ? sessionTypes : sessionTypes.slice(0, n) },
         { name: 'source_file', data: same(sourceName) },
@@ -85,7 +87,7 @@ function openPart(lib, target, { layout, facts, source }) {
     target,
     get rows() { return rows + batch.rows; },
     // Facts of a newer session text: the session type follows it; the
-    // folder (track and car) is the part's first.
+    // folder (track and car) and the driver are the part's first.
     session(next) { current = next; },
     add(bytes) {
       const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
@@ -114,7 +116,7 @@ const sameLayout = (a, b) => a.bufferLength === b.bufferLength && JSON.stringify
 // Writes SOURCE under OUT; `names` is the set of files this export has
 // written, so two sources of one name in one folder both stay. Resolves to
 // the parts written, [{ path, rows }].
-async function exportFile(lib, source, out, names) {
+async function exportFile(lib, source, out, names, notice) {
   const stem = pathSegment(path.basename(source).replace(/\.(ibt|ndjson\.gz|ndjson|gz)$/i, ''));
   const targetOf = (facts) => {
     const base = path.join(out, ...partitionPath(facts).split('/'), stem);
@@ -147,6 +149,8 @@ async function exportFile(lib, source, out, names) {
       } else if (record.type === 'frame') {
         part ??= openPart(lib, targetOf(facts), { layout, facts, source });
         part.add(record.bytes);
+      } else if (record.type === 'cut') {
+        notice(`${source} is cut short after line ${record.line} (a recording that was not closed); its whole lines are exported`);
       }
     }
     closePart();
@@ -158,16 +162,21 @@ async function exportFile(lib, source, out, names) {
 }
 
 // Exports FILES into the folder OUT; resolves to [{ source, path, rows }]
-// for every Parquet file written. A file that cannot be read rejects with
-// its TelemetryFileError; the files written before it stay.
-async function exportParquet(files, out) {
+// for every Parquet file written, each also given to `done` as it is
+// written; `notice(text)` hears of a recording cut short. A file that
+// cannot be read rejects with its TelemetryFileError; the files written
+// before it stay.
+async function exportParquet(files, out, { done = () => {}, notice = () => {} } = {}) {
   const lib = await parquetLibrary();
   const names = new Set();
   const results = [];
   for (const source of files) {
-    for (const part of await exportFile(lib, source, out, names)) results.push({ source, ...part });
+    for (const part of await exportFile(lib, source, out, names, notice)) {
+      results.push({ source, ...part });
+      done(results.at(-1));
+    }
   }
   return results;
 }
 
-module.exports = { exportParquet, FACT_COLUMNS, BATCH_ROWS };
+module.exports = { exportParquet, FACT_COLUMNS, PARTITION_COLUMNS, BATCH_ROWS };
