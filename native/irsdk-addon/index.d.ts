@@ -10,4 +10,5 @@ export * from './lib/types/commands';
 export * from './lib/types/session-info';
 export * from './lib/types/watcher';
 export * from './lib/types/telemetry-file';
+export * from './lib/types/laps';
 export * from './lib/race';

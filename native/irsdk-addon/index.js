@@ -8,8 +8,9 @@ const { decodeFrame, createFrameReader } = require('./lib/frame');
 const { commands, createCommands } = require('./lib/commands');
 const { openTelemetryFile } = require('./lib/ibt/reader');
 const { createRaceModel, RACE_VARIABLES, SESSION_FLAGS, flagNames } = require('./lib/race');
+const { readLaps, findLap, lapSamples, resampleLap, compareLaps, GRID_STEP } = require('./lib/laps');
 
 module.exports = {
   ...loadBinary('irsdk.node'), createWatcher, parseSessionInfo, decodeFrame, createFrameReader, commands, createCommands, openTelemetryFile,
-  createRaceModel, RACE_VARIABLES, SESSION_FLAGS, flagNames,
+  createRaceModel, RACE_VARIABLES, SESSION_FLAGS, flagNames, readLaps, findLap, lapSamples, resampleLap, compareLaps, GRID_STEP,
 };

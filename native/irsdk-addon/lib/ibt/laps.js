@@ -3,34 +3,39 @@
 // value; it starts where the car crossed the line, which is the sample's
 // SessionTime less its LapCurrentLapTime (so a file that starts mid-lap
 // still times that lap), or the run's first SessionTime without that
-// variable. A lap is complete when the next run is the next lap.
+// variable. A lap is complete when the next run is the next lap. The lap
+// model (lib/laps) times its laps by these runs.
 
 const LAP_NAMES = ['Lap', 'LapCurrentLapTime', 'SessionTime'];
 
 const isTime = (value) => typeof value === 'number' && Number.isFinite(value) && value >= 0;
 
 // Collects laps from samples fed one by one ({ Lap, LapCurrentLapTime,
-// SessionTime }); laps() gives [{ lap, time, complete }] in file order.
+// SessionTime }, and the sample's index in the file); laps() gives
+// [{ lap, time, complete }] in file order, runs() the same with the
+// samples of each: first and end (indices, end exclusive), start (the
+// crossing's SessionTime).
 function createLapTimer() {
   const runs = [];
   let run = null;
+  const timed = () => runs.map((r, i) => {
+    const next = runs[i + 1];
+    const complete = next !== undefined && next.lap === r.lap + 1;
+    return { ...r, time: (complete ? next.start : r.last) - r.start, complete };
+  });
   return {
-    add({ Lap: lap, LapCurrentLapTime: current, SessionTime: time }) {
-      if (typeof lap !== 'number' || !isTime(time)) return;
+    add({ Lap: lap, LapCurrentLapTime: current, SessionTime: time }, index = 0) {
+      if (typeof lap !== 'number' || Number.isNaN(lap) || !isTime(time)) return;
       if (run === null || run.lap !== lap) {
-        run = { lap, start: isTime(current) && current <= time ? time - current : time, end: time };
+        run = { lap, first: index, end: index + 1, start: isTime(current) && current <= time ? time - current : time, last: time };
         runs.push(run);
       } else {
-        run.end = time;
+        run.end = index + 1;
+        run.last = time;
       }
     },
-    laps() {
-      return runs.map((r, i) => {
-        const next = runs[i + 1];
-        const complete = next !== undefined && next.lap === r.lap + 1;
-        return { lap: r.lap, time: (complete ? next.start : r.end) - r.start, complete };
-      });
-    },
+    runs: timed,
+    laps: () => timed().map(({ lap, time, complete }) => ({ lap, time, complete })),
   };
 }
 

@@ -1,0 +1,103 @@
+'use strict';
+// A telemetry file's or a recording's samples as columns: one pass over the
+// file's records through the formats registry, each wanted variable
+// decoded from each frame's bytes by the frame's layout (a recording may
+// be laid out anew on the way), or taken from a frame of values (a
+// recording of version 1). A column holds numbers, a boolean as 0 or 1,
+// and NaN where the frame lacks the value. A per-car array can be read at
+// the player's element alone: `PlayerCarIdx` of the frame, else the
+// session text's DriverCarIdx.
+
+const { formatOf } = require('../formats');
+const { typeNamed } = require('../types');
+const { trackFacts } = require('./track');
+
+const FIRST_CAPACITY = 4096;
+
+// A growing Float64Array.
+function createColumn() {
+  let data = new Float64Array(FIRST_CAPACITY);
+  return {
+    push(index, value) {
+      if (index >= data.length) {
+        const grown = new Float64Array(data.length * 2);
+        grown.set(data);
+        data = grown;
+      }
+      data[index] = value;
+    },
+    take: (count) => data.slice(0, count),
+  };
+}
+
+const asNumber = (value) => (typeof value === 'number' ? value : typeof value === 'boolean' ? Number(value) : NaN);
+
+// The reader of element `element(view)` of a variable of the layout, as a
+// number: NaN when the layout lacks it, when it is no number, or when the
+// element lies outside the array or the frame.
+function elementReader(variable, element) {
+  const type = variable && typeNamed(variable.type);
+  if (!type || type.width === 0) return () => NaN;
+  return (view, playerIdx) => {
+    const at = element === 'player' ? playerIdx : 0;
+    if (!Number.isInteger(at) || at < 0 || at >= variable.count) return NaN;
+    const offset = variable.offset + type.width * at;
+    if (offset < 0 || offset + type.width > view.byteLength) return NaN;
+    return asNumber(type.read(view, offset));
+  };
+}
+
+// Reads the file at `path`; `wanted` is [{ name, element }] with element 0
+// (a scalar, or an array's first element) or 'player'. Resolves to
+// { format, header, layout (the first), sessionInfo (the last text),
+// count, columns: [Float64Array by wanted], frameTimes } or rejects with a
+// TelemetryFileError.
+async function readColumns(path, wanted, { signal } = {}) {
+  const format = formatOf(path);
+  const columns = wanted.map(() => createColumn());
+  let header = null;
+  let firstLayout = null;
+  let sessionInfo = '';
+  let sessionPlayer = null;
+  let readers = null;
+  let playerIdxReader = null;
+  let count = 0;
+  signal?.throwIfAborted();
+  for await (const record of format.read(path, { signal })) {
+    if (record.type === 'header') header = record;
+    else if (record.type === 'catalogue') {
+      firstLayout ??= record;
+      const byName = new Map();
+      for (const variable of record.variables) if (!byName.has(variable.name)) byName.set(variable.name, variable);
+      readers = wanted.map(({ name, element }) => elementReader(byName.get(name), element));
+      playerIdxReader = elementReader(byName.get('PlayerCarIdx'), 0);
+    } else if (record.type === 'session') {
+      sessionInfo = record.text;
+      sessionPlayer = trackFacts(record.text).playerCarIdx;
+    } else if (record.type === 'frame') {
+      let playerIdx;
+      if (record.bytes) {
+        const view = new DataView(record.bytes.buffer, record.bytes.byteOffset, record.bytes.byteLength);
+        const own = playerIdxReader(view);
+        playerIdx = Number.isInteger(own) && own >= 0 ? own : sessionPlayer;
+        for (let i = 0; i < wanted.length; i++) columns[i].push(count, readers[i](view, playerIdx));
+      } else {
+        const { data } = record;
+        const own = data.PlayerCarIdx;
+        playerIdx = Number.isInteger(own) && own >= 0 ? own : sessionPlayer;
+        wanted.forEach(({ name, element }, i) => {
+          const value = Object.hasOwn(data, name) ? data[name] : undefined;
+          const at = element === 'player' ? playerIdx : 0;
+          columns[i].push(count, asNumber(Array.isArray(value) ? value[at] : value));
+        });
+      }
+      count += 1;
+    }
+  }
+  return {
+    format: format.name, header, layout: firstLayout, sessionInfo, count,
+    columns: columns.map((column) => column.take(count)),
+  };
+}
+
+module.exports = { readColumns };
