@@ -15,7 +15,7 @@ const { readmeExamples } = require('./readme-examples');
 const { writeStandInFile, scratch, LAP_VARIABLES } = require('./fixtures/stand-in-laps');
 const { FORMATS, formatOf } = require('../../lib/formats');
 const { decodeFrame } = require('../../lib/frame');
-const { createLapTimer, LAP_NAMES } = require('../../lib/ibt/laps');
+const { readLaps } = require('../../lib/laps');
 const { pathSegment, MISSING } = require('../../lib/analysis/partition');
 const { BATCH_ROWS } = require('../../lib/analysis/parquet-export');
 
@@ -34,18 +34,6 @@ async function duckdb(t) {
   const connection = await instance.connect();
   t.after(() => { connection.closeSync(); instance.closeSync(); });
   return async (sql) => (await connection.runAndReadAll(sql)).getRowObjectsJson();
-}
-
-// The complete laps of FILE as the package's lap timer times them:
-// [{ lap, time }].
-async function lapTimes(file) {
-  const timer = createLapTimer();
-  let layout = null;
-  for await (const record of formatOf(file).read(file)) {
-    if (record.type === 'catalogue') layout = record;
-    else if (record.type === 'frame') timer.add(decodeFrame(layout, record.bytes, LAP_NAMES));
-  }
-  return timer.laps().filter((lap) => lap.complete);
 }
 
 // Every sample of FILE decoded: [{ name: value }].
@@ -120,15 +108,17 @@ test('the export of a season reads back in DuckDB', async (t) => {
     assert.deepEqual(groups, [{ groups: String(Math.ceil((SOURCES[2].seconds * 30) / BATCH_ROWS)), largest: String(BATCH_ROWS) }]);
   });
 
-  await t.test('the README\'s best lap per driver equals the lap times of the files', async () => {
+  await t.test('the README\'s best lap per driver equals the lap model\'s best lap of the files', async () => {
     const readme = readmeExamples(['sql']).flatMap(({ blocks }) => blocks).find((block) => block.code.includes("read_parquet('laps/"));
     assert.ok(readme, 'the README holds the DuckDB query');
     const best = await query(readme.code);
     const expected = [];
     for (const file of files) {
-      const laps = await lapTimes(file.file);
-      assert.ok(laps.length >= 2, `${file.file} has laps to compare`);
-      expected.push({ driver: file.driver, car: file.car, best_lap: Math.min(...laps.map((lap) => lap.time)) });
+      const { laps, best: lap } = await readLaps(file.file);
+      // The run from the grid is complete but not whole, and quicker than
+      // any lap: a query that took it would fail here.
+      assert.ok(laps.some((l) => l.complete && !l.whole && l.time < lap.time), `${file.file} starts from the grid`);
+      expected.push({ driver: file.driver, car: file.car, best_lap: lap.time });
     }
     expected.sort((a, b) => a.best_lap - b.best_lap);
     assert.deepEqual(best, expected);
