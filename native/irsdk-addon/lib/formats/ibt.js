@@ -10,6 +10,9 @@ const { compileLayout } = require('../frame');
 const { TelemetryFileError } = require('../file-error');
 const { bufferPlayer, DEFAULT_TICK_RATE } = require('./buffer-player');
 
+// Bytes of samples read at a time.
+const CHUNK_BYTES = 1 << 20;
+
 // The file's records at its offsets, as a catalogue record of a recording
 // has them.
 function catalogueOf(file) {
@@ -72,8 +75,13 @@ async function scan(path, { signal } = {}) {
 
 // The file's records as a recording's reader gives them: its header, its
 // catalogue, its session text, then each sample as a frame at its place in
-// time, with its tick and `index`, and an end record.
-async function* read(path) {
+// time, with its tick and `index`, and an end record. With `frames:
+// 'chunks'`, the samples come many at a time instead, as { type: 'frames',
+// t, index, count, stride, bytes }: `count` samples of `stride` bytes one
+// after another in `bytes`, the first at place `index` and time `t` (for a
+// reader of many samples, such as the Parquet export, which a record per
+// sample would slow down to a third).
+async function* read(path, { frames = 'each' } = {}) {
   const file = openTelemetryFile(path);
   try {
     const tickOf = sampleTick(file);
@@ -81,9 +89,23 @@ async function* read(path) {
     yield { type: 'header', format: 'ibt', version: file.info.version, info: file.info };
     yield catalogueOf(file);
     yield { type: 'session', t: 0, text: file.sessionInfo, version: null };
-    for (let index = 0; index < file.count; index++) {
-      const bytes = file.recordBytes(index);
-      yield { type: 'frame', t: index * period, tick: tickOf(bytes, index), bytes, index };
+    // Samples are read a chunk at a time (one read call for many, as
+    // records() reads them); each chunk is a new buffer, so a frame's bytes
+    // stay as they were for a reader that keeps them.
+    const length = file.layout.bufferLength;
+    const perChunk = Math.max(1, Math.floor(CHUNK_BYTES / length));
+    for (let first = 0; first < file.count; first += perChunk) {
+      const samples = Math.min(perChunk, file.count - first);
+      const chunk = file.recordsBytes(first, samples);
+      if (frames === 'chunks') {
+        yield { type: 'frames', t: first * period, index: first, count: samples, stride: length, bytes: chunk };
+        continue;
+      }
+      for (let i = 0; i < samples; i++) {
+        const index = first + i;
+        const bytes = chunk.subarray(length * i, length * (i + 1));
+        yield { type: 'frame', t: index * period, tick: tickOf(bytes, index), bytes, index };
+      }
     }
     yield { type: 'end', t: Math.max(0, file.count - 1) * period, frames: file.count };
   } finally {

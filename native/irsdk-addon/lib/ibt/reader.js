@@ -237,6 +237,15 @@ function telemetryFile(file, header, variables, sessionInfo, count) {
       }
       return readSample(index, Buffer.from(target.buffer, target.byteOffset, bufferLength));
     },
+    // The bytes of `samples` samples from sample `first` on, in one new
+    // Buffer.
+    recordsBytes(first, samples) {
+      if (!Number.isInteger(samples) || samples < 1 || !Number.isInteger(first) || first < 0 || first + samples > count) {
+        throw new RangeError(`records ${first} to ${first + samples - 1} are not all in ${path}, which holds records 0 to ${count - 1}`);
+      }
+      if (!open) throw new Error(`${path} is closed`);
+      return readAt(file, Buffer.alloc(bufferLength * samples), dataOffset + bufferLength * first);
+    },
     // The names are checked at the call; the chunks are read as the
     // iteration goes.
     records(names) {
