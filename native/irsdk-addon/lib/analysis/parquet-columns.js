@@ -17,15 +17,23 @@ const PARQUET_TYPES = new Map([
   ['double', { type: 'DOUBLE' }],
 ]);
 
-// Readers of one element as the column stores it.
-const ELEMENT_READERS = new Map([
-  ['char', (view, at) => view.getInt8(at)],
-  ['bool', (view, at) => view.getUint8(at) !== 0],
-  ['int', (view, at) => view.getInt32(at, true)],
-  ['bitField', (view, at) => view.getUint32(at, true)],
-  ['float', (view, at) => view.getFloat32(at, true)],
-  ['double', (view, at) => view.getFloat64(at, true)],
+// Decoders of a whole column: element `e` of each of `rows` data buffers
+// `stride` bytes apart from byte `at` on, into `store`. One loop per type
+// with the DataView call written out, so each loop stays monomorphic.
+const COLUMN_DECODERS = new Map([
+  ['char', (view, at, stride, rows, store) => { for (let r = 0; r < rows; r++, at += stride) store[r] = view.getInt8(at); }],
+  ['bool', (view, at, stride, rows, store) => { for (let r = 0; r < rows; r++, at += stride) store[r] = view.getUint8(at) !== 0; }],
+  ['int', (view, at, stride, rows, store) => { for (let r = 0; r < rows; r++, at += stride) store[r] = view.getInt32(at, true); }],
+  ['bitField', (view, at, stride, rows, store) => { for (let r = 0; r < rows; r++, at += stride) store[r] = view.getUint32(at, true); }],
+  ['float', (view, at, stride, rows, store) => { for (let r = 0; r < rows; r++, at += stride) store[r] = view.getFloat32(at, true); }],
+  ['double', (view, at, stride, rows, store) => { for (let r = 0; r < rows; r++, at += stride) store[r] = view.getFloat64(at, true); }],
 ]);
+
+// The columns whose row groups carry their least and greatest values, by
+// which a query on a lap or a stretch of time skips the groups outside it.
+// Other columns go without: working them out is a third of the export's
+// time, and a query rarely picks rows by a speed or a pedal.
+const STATISTICS = new Set(['SessionTime', 'SessionTick', 'SessionNum', 'Lap', 'LapCompleted', 'LapDistPct']);
 
 // Where a column's values are gathered for a batch: a typed array for a
 // scalar, a plain array for booleans and unsigned bits (the writer takes
@@ -67,32 +75,58 @@ function parquetSchema(columns, strings) {
   return schema;
 }
 
-// A batch of up to `capacity` rows of the columns. add(view) appends the
-// values of one data buffer (a DataView over it); columnData() gives the
-// rows so far as the writer takes them.
-function createBatch(columns, capacity) {
+// Decodes column `column` of `rows` data buffers laid one after another in
+// `view` (`stride` bytes each) into `store`; a list column element by
+// element into arrays of its own.
+function decodeColumn({ type, count, offset }, view, stride, rows, store) {
+  const decode = COLUMN_DECODERS.get(type);
+  if (count === 1) {
+    decode(view, offset, stride, rows, store);
+    return;
+  }
+  const width = typeNamed(type).width;
+  for (let r = 0; r < rows; r++) store[r] = new Array(count);
+  const element = new Array(rows);
+  for (let e = 0; e < count; e++) {
+    decode(view, offset + width * e, stride, rows, element);
+    for (let r = 0; r < rows; r++) store[r][e] = element[r];
+  }
+}
+
+// A batch of up to `capacity` rows of the columns of a layout whose data
+// buffers are `stride` bytes. add() copies data buffers in; columnData()
+// decodes the rows so far as the writer takes them.
+function createBatch(columns, capacity, stride) {
+  const bytes = Buffer.alloc(capacity * stride);
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const stores = columns.map(({ type, count }) => new (count === 1 ? STORES.get(type) : Array)(capacity));
-  const readers = columns.map(({ type, count, offset }) => {
-    const read = ELEMENT_READERS.get(type);
-    if (count === 1) return (view) => read(view, offset);
-    const width = typeNamed(type).width;
-    return (view) => {
-      const list = new Array(count);
-      for (let e = 0; e < count; e++) list[e] = read(view, offset + width * e);
-      return list;
-    };
-  });
-  const n = columns.length;
   let rows = 0;
   return {
     get rows() { return rows; },
     get full() { return rows === capacity; },
-    add(view) {
-      for (let c = 0; c < n; c++) stores[c][rows] = readers[c](view);
-      rows += 1;
+    view,
+    // Copies in data buffers from `bytes`, `count` of them `stride` bytes
+    // apart from byte `from` on, as many as there is room for; returns how
+    // many. A shorter buffer leaves zeros where it ends, as the live block
+    // does past a frame's data.
+    add(frame, count = 1, from = 0) {
+      const n = Math.min(count, capacity - rows);
+      if (frame.length - from >= n * stride) {
+        bytes.set(frame.subarray(from, from + n * stride), rows * stride);
+      } else {
+        const at = rows * stride;
+        bytes.set(frame.subarray(from), at);
+        bytes.fill(0, at + frame.length - from, at + stride);
+      }
+      rows += n;
+      return n;
     },
     columnData() {
-      return columns.map(({ name }, c) => ({ name, data: stores[c].length === rows ? stores[c] : stores[c].slice(0, rows) }));
+      return columns.map((column, c) => {
+        decodeColumn(column, view, stride, rows, stores[c]);
+        const data = stores[c].length === rows ? stores[c] : stores[c].slice(0, rows);
+        return { name: column.name, data, statistics: STATISTICS.has(column.name) };
+      });
     },
     clear() { rows = 0; },
   };

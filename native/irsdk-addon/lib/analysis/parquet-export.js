@@ -13,8 +13,13 @@ const { variableColumns, parquetSchema, createBatch } = require('./parquet-colum
 const { partitionPath, pathSegment } = require('./partition');
 const { factsOf } = require('./session-facts');
 
-// Rows of one row group: about 2 MB for twenty variables.
+// Rows of one row group: 65,536 (6 MB of samples of twenty variables), or
+// fewer of wider samples, up to 32 MiB of them (3,000 of the simulator's
+// 10 KB samples). A column's values in a row group are one page.
 const BATCH_ROWS = 1 << 16;
+const BATCH_BYTES = 32 << 20;
+const MIN_BATCH_ROWS = 1024;
+const batchRows = (stride) => Math.max(MIN_BATCH_ROWS, Math.min(BATCH_ROWS, Math.floor(BATCH_BYTES / stride)));
 // Bytes gathered before they go to the file.
 const WRITE_BYTES = 1 << 20;
 // The text columns in front of the variables. The track and the car are
@@ -60,11 +65,20 @@ function openPart(lib, target, { layout, facts, source }) {
     schema: parquetSchema(columns, FACT_COLUMNS),
     createdBy: 'irsdk-addon',
   });
-  const batch = createBatch(columns, BATCH_ROWS);
-  const sessionTypes = new Array(BATCH_ROWS);
+  const stride = layout.bufferLength;
+  const capacity = batchRows(stride);
+  const batch = createBatch(columns, capacity, stride);
+  // The facts each row was read under, for its session type.
+  const rowFacts = new Array(capacity);
   const sourceName = path.basename(source);
   let rows = 0;
   let current = facts;
+
+  function sessionTypes(n) {
+    const types = new Array(n);
+    for (let r = 0; r < n; r++) types[r] = rowFacts[r].sessionType(sessionNum && batch.view.getInt32(r * stride + sessionNum.offset, true));
+    return types;
+  }
 
   function flushRows() {
     const n = batch.rows;
@@ -72,12 +86,17 @@ function openPart(lib, target, { layout, facts, source }) {
     const same = (value) => new Array(n).fill(value);
     writer.write({
       columnData: [
-        { name: 'driver', data: same(facts.driver) },
-        { name: 'session_type', data: n === BATCH_ROWS ? sessionTypes : sessionTypes.slice(0, n) },
-        { name: 'source_file', data: same(sourceName) },
+        // Without statistics: a text's bounds cost more than the rest of
+        // its column, and a file holds one driver and one source anyway.
+        { name: 'driver', data: same(facts.driver), statistics: false },
+        { name: 'session_type', data: sessionTypes(n), statistics: false },
+        { name: 'source_file', data: same(sourceName), statistics: false },
         ...batch.columnData(),
       ],
-      rowGroupSize: BATCH_ROWS,
+      rowGroupSize: capacity,
+      // One page per column chunk: the page index of 1 MB pages costs more
+      // to work out than it saves a reader of whole row groups.
+      pageSize: 0,
     });
     rows += n;
     batch.clear();
@@ -89,11 +108,15 @@ function openPart(lib, target, { layout, facts, source }) {
     // Facts of a newer session text: the session type follows it; the
     // folder (track and car) and the driver are the part's first.
     session(next) { current = next; },
-    add(bytes) {
-      const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-      sessionTypes[batch.rows] = current.sessionType(sessionNum && view.getInt32(sessionNum.offset, true));
-      batch.add(view);
-      if (batch.full) flushRows();
+    // `count` data buffers of `stride` bytes one after another in `bytes`.
+    add(bytes, count = 1) {
+      for (let done = 0; done < count;) {
+        const first = batch.rows;
+        const n = batch.add(bytes, count - done, done * stride);
+        rowFacts.fill(current, first, first + n);
+        done += n;
+        if (batch.full) flushRows();
+      }
     },
     close() {
       try {
@@ -137,7 +160,11 @@ async function exportFile(lib, source, out, names, notice) {
     written.push({ path: done.target, rows: done.rows });
   };
   try {
-    for await (const record of formatOf(source).read(source)) {
+    const format = formatOf(source);
+    // A telemetry file's samples come a chunk at a time; a recording's
+    // frames one by one, decoded from its lines.
+    const options = format.name === 'ibt' ? { frames: 'chunks' } : {};
+    for await (const record of format.read(source, options)) {
       if (record.type === 'header' && record.format !== 'ibt' && record.version < 2) {
         throw new TelemetryFileError(source, 'is a recording of version 1 (values, not data buffers): record it again with irsdk-record to export it');
       } else if (record.type === 'catalogue') {
@@ -149,6 +176,10 @@ async function exportFile(lib, source, out, names, notice) {
       } else if (record.type === 'frame') {
         part ??= openPart(lib, targetOf(facts), { layout, facts, source });
         part.add(record.bytes);
+      } else if (record.type === 'frames') {
+        if (record.stride !== layout.bufferLength) throw new TelemetryFileError(source, `holds samples of ${record.stride} bytes, not the ${layout.bufferLength} of its layout`);
+        part ??= openPart(lib, targetOf(facts), { layout, facts, source });
+        part.add(record.bytes, record.count);
       } else if (record.type === 'cut') {
         notice(`${source} is cut short after line ${record.line} (a recording that was not closed); its whole lines are exported`);
       }

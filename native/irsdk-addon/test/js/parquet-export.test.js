@@ -89,17 +89,18 @@ test('the export of a season reads back in DuckDB', async (t) => {
     );
   });
 
-  await t.test('every value as the file holds it, arrays as lists', async () => {
+  await t.test('every value as the file holds it, arrays as lists, from either format', async () => {
     const names = ['SessionTime', 'Speed', 'Lap', 'OnPitRoad', 'SessionFlags', 'CarIdxLap'];
-    const file = files[1].file;
-    const expected = await samples(file, names);
-    const rows = await query(`SELECT ${names.join(', ')} FROM ${all} WHERE source_file = ${sqlText(path.basename(file))} ORDER BY SessionTime`);
-    assert.equal(rows.length, expected.length);
-    // Float32 values read back as doubles of the same value.
-    const same = (row, sample) => names.every((name) => JSON.stringify(row[name]) === JSON.stringify(sample[name]));
-    const differing = rows.findIndex((row, i) => !same(row, expected[i]));
-    assert.equal(differing, -1, `sample ${differing}: ${JSON.stringify(rows[differing])} against ${JSON.stringify(expected[differing])}`);
-    assert.ok(expected.some((s) => s.SessionFlags > 2 ** 31), 'a bitField with its top bit set');
+    for (const { file } of files.slice(0, 2)) {
+      const expected = await samples(file, names);
+      const rows = await query(`SELECT ${names.join(', ')} FROM ${all} WHERE source_file = ${sqlText(path.basename(file))} ORDER BY SessionTime`);
+      assert.equal(rows.length, expected.length);
+      // Float32 values read back as doubles of the same value.
+      const same = (row, sample) => names.every((name) => JSON.stringify(row[name]) === JSON.stringify(sample[name]));
+      const differing = rows.findIndex((row, i) => !same(row, expected[i]));
+      assert.equal(differing, -1, `${file} sample ${differing}: ${JSON.stringify(rows[differing])} against ${JSON.stringify(expected[differing])}`);
+      assert.ok(expected.some((s) => s.SessionFlags > 2 ** 31), 'a bitField with its top bit set');
+    }
   });
 
   await t.test('a long file in row groups of its own, so it streams', async () => {
