@@ -117,14 +117,16 @@ async function* read(path, { frames = 'each' } = {}) {
 // `session` ({ text }) as its first session text. A file holds one layout,
 // so layout() says false; it has no connected state, so status() keeps
 // nothing. `notice(text)` is told once when the session text outgrows the
-// file's region.
-function createWriter(path, { layout, session = null, notice = () => {} }) {
+// file's region. `created` (a Date, now by default) is the session's start
+// in the sub-header.
+function createWriter(path, { layout, session = null, notice = () => {}, created }) {
   const { tickRate, bufferLength, variables } = layout;
   const writer = createTelemetryFileWriter(path, {
     tickRate: Number.isInteger(tickRate) && tickRate > 0 ? tickRate : DEFAULT_TICK_RATE,
     bufferLength,
     variables,
     sessionInfo: session?.text ?? '',
+    ...(created && { sessionStartDate: created }),
   });
   let outgrown = false;
   return {

@@ -4,7 +4,6 @@
 
 const { parseSessionInfo } = require('../session-info');
 const { lapTime, clock } = require('../time-text');
-const { createLapTimer, LAP_NAMES } = require('./laps');
 
 const DASH = '–';
 
@@ -28,44 +27,42 @@ function sessionFacts(text) {
   return { track, car: player.CarScreenName, driver: player.UserName };
 }
 
-// Reads the file's samples once and returns the summary's lines.
+// The summary's lines of a file read by the lap model (lib/laps): the
+// session, and the laps timed as the lap timer times them, the fastest
+// whole one (complete, and run from line to line: not the run from the
+// grid to the line) marked best.
 function summarize(file) {
-  const names = LAP_NAMES.filter((name) => file.layout.variables.some((v) => v.name === name));
-  const timer = createLapTimer();
+  const time = file.columns.SessionTime;
   let first;
   let last;
-  for (const values of file.records(names)) {
-    if (typeof values.SessionTime === 'number') {
-      first ??= values.SessionTime;
-      last = values.SessionTime;
+  for (let i = 0; i < file.count; i++) {
+    if (Number.isFinite(time[i])) {
+      first ??= time[i];
+      last = time[i];
     }
-    timer.add(values);
   }
-  const { info } = file;
   const facts = sessionFacts(file.sessionInfo);
-  const duration = first === undefined ? file.count / info.tickRate : last - first;
-  const start = Number.isNaN(info.sessionStartDate.getTime()) ? DASH : info.sessionStartDate.toISOString().replace('T', ' ').replace(/\.\d+Z$/, ' UTC');
+  const duration = first === undefined ? file.count / file.tickRate : last - first;
+  const start = file.startDate === null ? DASH : file.startDate.toISOString().replace('T', ' ').replace(/\.\d+Z$/, ' UTC');
   const lines = [
     `Track     ${facts.track ?? DASH}`,
     `Car       ${facts.car ?? DASH}`,
     `Driver    ${facts.driver ?? DASH}`,
-    `Start     ${start}, session time ${clock(first ?? info.sessionStartTime)}`,
-    `Duration  ${clock(duration)} (${file.count} samples at ${info.tickRate} Hz)`,
+    `Start     ${start}, session time ${clock(first)}`,
+    `Duration  ${clock(duration)} (${file.count} samples at ${file.tickRate} Hz)`,
   ];
   if (facts.error) lines.push(`Note      ${facts.error}`);
   lines.push('');
-  const laps = timer.laps();
+  const { laps } = file;
   if (laps.length === 0) {
-    lines.push(names.includes('Lap') ? 'No laps.' : 'No laps: the file has no Lap variable.');
+    lines.push(file.variables.some((v) => v.name === 'Lap') ? 'No laps.' : 'No laps: the file has no Lap variable.');
     return lines;
   }
-  // A loop, not Math.min(...times): a spread of 200,000 laps overflows the
-  // stack.
   let best;
-  for (const lap of laps) if (lap.complete && (best === undefined || lap.time < best)) best = lap.time;
+  for (const lap of laps) if (lap.whole && (best === undefined || lap.time < best)) best = lap.time;
   lines.push(' Lap       Time');
   for (const lap of laps) {
-    const note = !lap.complete ? '  (incomplete)' : lap.time === best ? '  best' : '';
+    const note = !lap.complete ? '  (incomplete)' : lap.whole && lap.time === best ? '  best' : '';
     lines.push(`${String(lap.lap).padStart(4)}  ${lapTime(lap.time).padStart(9)}${note}`);
   }
   return lines;

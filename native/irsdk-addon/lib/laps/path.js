@@ -7,9 +7,11 @@
 //   the distance on at slightly different samples, so a lap's first samples
 //   may still read the end of the lap before (taken as just before the
 //   line) and its last ones the start of the next (past the end).
-//   Backwards: a car that spins or reverses passes distances it has passed
-//   already; the path keeps the first time it reached each distance, so
-//   the time lost shows where the car stopped going forwards.
+//   Backwards: a car that spins, stops or reverses passes distances it has
+//   passed already; the path keeps the first time it reached each distance
+//   and goes on from where it passed the furthest one again (two points at
+//   that distance), so the time lost shows where the car stopped going
+//   forwards rather than spread over the next samples.
 //   Gaps: where samples are missing (more than MAX_GAP_PERIODS sample
 //   periods apart), the time is interpolated across and the values are
 //   unknown.
@@ -36,6 +38,7 @@ function lapPath({ time, distance }, lap, lapLength, tickRate) {
   let previous = null;
   let lastTime = null;
   let lastSample = -1;
+  let lastAt = 0;
   let missing = false;
   for (let i = lap.first; i < lap.end; i++) {
     const since = time[i] - lap.start;
@@ -46,10 +49,23 @@ function lapPath({ time, distance }, lap, lapLength, tickRate) {
     else if (raw - previous < -lapLength / 2) offset += lapLength;
     else if (raw - previous > lapLength / 2) offset -= lapLength;
     previous = raw;
+    const at = raw + offset;
+    const [beforeAt, beforeTime, beforeSample] = [lastAt, lastTime ?? 0, lastSample];
     lastTime = since;
     lastSample = i;
-    const at = raw + offset;
+    lastAt = at;
     if (at <= d[length - 1] || since <= t[length - 1] || at >= lapLength || (lap.complete && since >= lap.time)) continue;
+    // Back past the furthest point after samples that were not beyond it
+    // (samples before the line at the lap's start are the lap before's).
+    if (length > 1 && beforeSample !== sample[length - 1] && beforeAt <= d[length - 1]) {
+      const crossed = beforeTime + ((since - beforeTime) * (d[length - 1] - beforeAt)) / (at - beforeAt);
+      if (crossed > t[length - 1]) {
+        d[length] = d[length - 1];
+        t[length] = crossed;
+        sample[length] = beforeSample;
+        length += 1;
+      }
+    }
     d[length] = at;
     t[length] = since;
     sample[length] = i;
@@ -83,8 +99,13 @@ function timeAt(path, x) {
   if (path.length === 1) return x === 0 ? 0 : NaN;
   const k = segmentAt(path, x);
   if (k === 0 || k >= path.length) return NaN;
-  const { d, t } = path;
-  return t[k - 1] + ((t[k] - t[k - 1]) * (x - d[k - 1])) / (d[k] - d[k - 1]);
+  return interpolated(path, k, x);
 }
 
-module.exports = { lapPath, segmentAt, timeAt, MAX_GAP_PERIODS };
+// The time at x on the segment from point k - 1 to point k.
+function interpolated({ d, t }, k, x) {
+  const span = d[k] - d[k - 1];
+  return span > 0 ? t[k - 1] + ((t[k] - t[k - 1]) * (x - d[k - 1])) / span : t[k - 1];
+}
+
+module.exports = { lapPath, segmentAt, timeAt, interpolated, MAX_GAP_PERIODS };

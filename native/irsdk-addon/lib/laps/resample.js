@@ -12,7 +12,7 @@
 // point (a 4 km lap is 4,000 points either way), and 1 m keeps a time
 // resolution of some 10 ms in a slow corner.
 
-const { lapPath, segmentAt } = require('./path');
+const { lapPath, segmentAt, interpolated } = require('./path');
 
 const GRID_STEP = Object.freeze({ m: 1, lap: 1 / 4000 });
 const STEPPED_TYPES = new Set(['int', 'bool', 'bitField', 'char']);
@@ -44,9 +44,9 @@ function resampleLap(file, lap, { vars, points } = {}) {
       for (const column of values) column[i] = NaN;
       continue;
     }
-    const { d, t, sample, gap } = path;
-    const f = (x - d[k - 1]) / (d[k] - d[k - 1]);
-    time[i] = t[k - 1] + (t[k] - t[k - 1]) * f;
+    const { d, sample, gap } = path;
+    const f = d[k] > d[k - 1] ? (x - d[k - 1]) / (d[k] - d[k - 1]) : 0;
+    time[i] = interpolated(path, k, x);
     const a = sample[k - 1];
     const b = sample[k];
     for (let v = 0; v < sources.length; v++) {

@@ -10,6 +10,7 @@
 
 const { formatOf } = require('../formats');
 const { typeNamed } = require('../types');
+const { decodeFrame } = require('../frame');
 const { trackFacts } = require('./track');
 
 const FIRST_CAPACITY = 4096;
@@ -100,4 +101,15 @@ async function readColumns(path, wanted, { signal } = {}) {
   };
 }
 
-module.exports = { readColumns };
+// Every frame's values of `names`, in order, as decodeFrame gives them
+// (from a frame of values: those it holds of `names`).
+async function* fileValues(path, names, { signal } = {}) {
+  let layout = null;
+  for await (const record of formatOf(path).read(path, { signal })) {
+    if (record.type === 'catalogue') layout = record;
+    else if (record.type === 'frame' && record.bytes) yield decodeFrame(layout, record.bytes, names);
+    else if (record.type === 'frame') yield Object.fromEntries(names.filter((name) => Object.hasOwn(record.data, name)).map((name) => [name, record.data[name]]));
+  }
+}
+
+module.exports = { readColumns, fileValues };

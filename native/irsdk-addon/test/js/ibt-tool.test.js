@@ -171,7 +171,8 @@ test('bad command lines exit 2, damaged files 3, files that cannot be opened 4, 
     { args: ['csv', lapFile, '--vars', 'Lap,Nowhere'], code: 2, error: /no variable "Nowhere" in .*irsdk-ibt vars FILE lists/ },
     { args: ['summary', cut], code: 3, error: /variable table \(6 records at byte 144\) does not lie within bytes 144 to 500 of the file/ },
     { args: ['vars', path.join(directory, 'absent.ibt')], code: 4, error: /absent\.ibt: cannot be opened/ },
-    { args: ['summary', directory], code: 4, error: /is a directory, not a telemetry file/ },
+    // A name without .ibt is a recording's, by the registry's rule.
+    { args: ['summary', directory], code: 4, error: /is a directory, not a recording/ },
   ];
   // No case publishes anything: they run side by side.
   const results = await Promise.all(cases.map(({ args }) => runCommand('irsdk-ibt', args)));

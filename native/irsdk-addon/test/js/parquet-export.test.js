@@ -16,6 +16,7 @@ const { writeStandInFile, scratch, LAP_VARIABLES } = require('./fixtures/stand-i
 const { FORMATS, formatOf } = require('../../lib/formats');
 const { decodeFrame } = require('../../lib/frame');
 const { readLaps } = require('../../lib/laps');
+const { lapTime } = require('../../lib/time-text');
 const { pathSegment, MISSING } = require('../../lib/analysis/partition');
 const { BATCH_ROWS } = require('../../lib/analysis/parquet-export');
 
@@ -109,7 +110,7 @@ test('the export of a season reads back in DuckDB', async (t) => {
     assert.deepEqual(groups, [{ groups: String(Math.ceil((SOURCES[2].seconds * 30) / BATCH_ROWS)), largest: String(BATCH_ROWS) }]);
   });
 
-  await t.test('the README\'s best lap per driver equals the lap model\'s best lap of the files', async () => {
+  await t.test('the README\'s best lap per driver equals irsdk-ibt laps and the lap model\'s best lap', async () => {
     const readme = readmeExamples(['sql']).flatMap(({ blocks }) => blocks).find((block) => block.code.includes("read_parquet('laps/"));
     assert.ok(readme, 'the README holds the DuckDB query');
     const best = await query(readme.code);
@@ -123,6 +124,14 @@ test('the export of a season reads back in DuckDB', async (t) => {
     }
     expected.sort((a, b) => a.best_lap - b.best_lap);
     assert.deepEqual(best, expected);
+    // And as irsdk-ibt laps prints it, to the millisecond.
+    for (const file of files) {
+      const printed = await runCommand('irsdk-ibt', ['laps', file.file]);
+      assert.equal(printed.code, 0, printed.stderr);
+      const line = /^Best {6}lap \d+, (\S+)$/m.exec(printed.stdout);
+      assert.ok(line, printed.stdout);
+      assert.equal(lapTime(best.find((row) => row.driver === file.driver).best_lap), line[1], file.file);
+    }
   });
 });
 
@@ -185,7 +194,8 @@ test('export takes --parquet, --out and a FILE, and the other commands refuse th
     [['export', '--out', 'x', 'a.ibt'], /needs --parquet/],
     [['export', '--parquet', 'a.ibt'], /needs --out DIR/],
     [['export', '--parquet', '--out', 'x'], /needs a FILE/],
-    [['summary', 'a.ibt', '--out', 'x'], /--out is for export/],
+    [['summary', 'a.ibt', '--out', 'x'], /--out is for .*export/],
+    [['export', '--parquet', '--csv', '--out', 'x', 'a.ibt'], /--csv is for compare/],
   ];
   for (const [args, message] of cases) {
     const result = await runCommand('irsdk-ibt', args);
