@@ -18,6 +18,7 @@ const { convertFile } = require('../lib/formats/convert');
 const { readLaps, findLap, compareLaps } = require('../lib/laps');
 const { fileValues } = require('../lib/laps/samples');
 const { exportOptions, runExport } = require('../lib/analysis/export-command');
+const { viewOptions, runView } = require('../lib/analysis/view-command');
 
 const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt csv FILE --vars A,B,C [--laps N-M]
@@ -26,6 +27,7 @@ const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt compare A[:LAP] B[:LAP] [--vars A,B,C] [--csv] [--out FILE]
        irsdk-ibt convert IN OUT
        irsdk-ibt export --parquet FILE... --out DIR
+       irsdk-ibt view [--port N] FILE...
 
 Reads a telemetry file that the simulator wrote (FILE.ibt) or a recording
 of irsdk-record (any other name).
@@ -52,6 +54,11 @@ of irsdk-record (any other name).
                   folders DIR/track=…/car=…/
     --parquet     the format (the one there is)
     --out DIR     the folder to write into
+  view            a lap-analysis page for FILEs (and files dropped onto
+                  it) on http://127.0.0.1:8183/analysis, until Ctrl-C:
+                  two laps' delta, speed, throttle, brake, gear and
+                  steering on lap distance, a track map, the sectors
+    --port N      another port (0: a free one)
   -h, --help      show this help
 
 Exit codes: 0 done, 2 wrong command line (or a variable or lap the file
@@ -65,13 +72,14 @@ const FLAGS = {
   csv: { type: 'boolean' },
   out: { type: 'string' },
   parquet: { type: 'boolean' },
+  port: { type: 'number', min: 0, max: 65535, integer: true },
 };
 
 const COMMANDS = { summary: 1, csv: 1, vars: 1, laps: 1, compare: 2, convert: 2 };
 // The flags each command takes.
-const COMMAND_FLAGS = { csv: ['vars', 'laps'], compare: ['vars', 'csv', 'out'], export: ['parquet', 'out'] };
+const COMMAND_FLAGS = { csv: ['vars', 'laps'], compare: ['vars', 'csv', 'out'], export: ['parquet', 'out'], view: ['port'] };
 // The verbs of lib/analysis/, which take any number of FILEs.
-const ANALYSIS = { export: { options: exportOptions, run: runExport } };
+const ANALYSIS = { export: { options: exportOptions, run: runExport }, view: { options: viewOptions, run: runView } };
 const DEFAULT_TRACES = ['Speed', 'Throttle', 'Brake', 'Gear', 'SteeringWheelAngle'];
 
 // "FILE:LAP" as { file, lap }; a name that is a file as it is (a path may

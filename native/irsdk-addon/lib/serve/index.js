@@ -39,8 +39,9 @@ function addressOf({ name, host }, port, query) {
 // allowCommands (false), mqtt ({ url, topic, names?, hz?, username?,
 // password?, onEvent? } or undefined), limits (the server's heartbeat,
 // idle time and message rate, { heartbeatMs, idleMs, messagesPerSecond }),
-// binding (the native module).
-// Resolves to { url, overlays, telemetryUrl, addresses, accessToken,
+// binding (the native module), routes (pages of their own, as the
+// server takes them: irsdk-ibt view's analysis page).
+// Resolves to { query, url, overlays, telemetryUrl, addresses, accessToken,
 // commandToken, hub, server, relay, close() }: addresses holds one
 // { name, url, overlays, telemetryUrl } for each address a browser can
 // open the server at (each interface's, for a wildcard host; the
@@ -48,7 +49,7 @@ function addressOf({ name, host }, port, query) {
 // are the first one's; a token is null when it is not needed. Options no
 // server or relay can work with reject before anything starts; a failure
 // while starting closes what had started.
-async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, limits, binding } = {}) {
+async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, limits, binding, routes = null } = {}) {
   const relays = mqtt === undefined ? null : require('./mqtt-relay');
   relays?.checkRelayOptions(mqtt);
   const accessToken = isLoopbackHost(host) ? null : createToken();
@@ -70,7 +71,7 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   let bound;
   try {
     hub = createTelemetryHub({ binding });
-    server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate, limits });
+    server = createOverlayServer({ hub, host, port, accessToken, origins, commandGate, limits, routes });
     try {
       ({ port: bound } = await server.listen());
     } catch (error) {
@@ -85,6 +86,7 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   const addresses = browserHosts(host).map((entry) => addressOf(entry, bound, query));
   const [first] = addresses;
   return {
+    query,
     url: first.url,
     port: bound,
     overlays: first.overlays,
