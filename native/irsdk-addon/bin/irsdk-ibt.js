@@ -10,7 +10,6 @@ const fs = require('node:fs');
 const { fileErrorExit } = require('../lib/cli/file-exit');
 const { summarize } = require('../lib/ibt/summary');
 const { csvColumns, csvHeader, csvLine, lapRange } = require('../lib/ibt/csv');
-const { renderCatalogue } = require('../lib/cli/watch-view');
 const { lapTable, comparisonTable, comparisonCsv } = require('../lib/cli/lap-views');
 const { EXIT, UsageError, runCommand } = require('../lib/cli/command-line');
 const { formatOf } = require('../lib/formats');
@@ -251,7 +250,8 @@ async function run(settings, out) {
   if (command === 'summary') return out.write(`${summarize(await readLaps(settings.file)).join('\n')}\n`);
   if (command === 'laps') return out.write(`${lapTable(await readLaps(settings.file)).join('\n')}\n`);
   const { layout, catalogue } = await formatOf(settings.file).scan(settings.file);
-  if (command === 'vars') return out.write(`${renderCatalogue(catalogue).join('\n')}\n`);
+  // The live view's module, loaded only for the table it shares.
+  if (command === 'vars') return out.write(`${require('../lib/cli/watch-view').renderCatalogue(catalogue).join('\n')}\n`);
   const missing = missingVariables(settings.file, layout.variables, settings);
   if (missing !== null) throw new Refusal(`${missing} ${variablesHint}`);
   return writeCsv(settings.file, layout, settings, out);

@@ -44,15 +44,15 @@ function lapTable(file) {
     return lines;
   }
   const timed = file.distance !== null && file.sectors.length > 1;
-  const heads = timed ? file.sectors.map(({ num }) => `S${num + 1}`.padStart(10)) : [];
+  const heads = timed ? file.sectors.map(({ num }) => `S${num + 1}`.padStart(10)).map((head) => ` ${head}`) : [];
   lines.push(`${' Lap'}${'Time'.padStart(11)}${heads.join('')}`);
   for (const lap of file.laps) {
     const sectors = timed ? lap.sectors.map((sector, i) => {
       const best = file.bestSectors[i].time !== null && file.bestSectors[i].lap === lap.lap;
-      return `${sectorTime(sector.time)}${best ? '*' : ' '}`.padStart(10);
+      return `${sectorTime(sector.time)}${best ? '*' : ' '}`.padStart(11);
     }) : [];
     const note = lapNote(file, lap);
-    lines.push(`${String(lap.lap).padStart(4)}${lapTime(lap.time).padStart(11)}${sectors.join('')}${note ? `  ${note}` : ''}`);
+    lines.push(`${String(lap.lap).padStart(4)}${lapTime(lap.time).padStart(11)}${sectors.join('')}${note ? `  ${note}` : ''}`.trimEnd());
   }
   lines.push('');
   lines.push(file.best === null

@@ -6,12 +6,8 @@
 
 const { openTelemetryFile } = require('../ibt/reader');
 const { createTelemetryFileWriter } = require('../ibt/writer');
-const { compileLayout } = require('../frame');
 const { TelemetryFileError } = require('../file-error');
 const { bufferPlayer, DEFAULT_TICK_RATE } = require('./buffer-player');
-
-// Bytes of samples read at a time.
-const CHUNK_BYTES = 1 << 20;
 
 // The file's records at its offsets, as a catalogue record of a recording
 // has them.
@@ -33,8 +29,9 @@ function catalogueOf(file) {
 function sampleTick(file) {
   const variable = file.layout.variables.find((v) => v.name === 'SessionTick');
   if (variable?.type !== 'int' || variable.count !== 1) return (bytes, index) => index + 1;
-  const decode = compileLayout(file.layout).decoders.get('SessionTick');
-  return (bytes) => decode(new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength), bytes.byteLength);
+  // The reader checked that it lies within a sample.
+  const { offset } = variable;
+  return (bytes) => bytes.readInt32LE(offset);
 }
 
 // Opens PATH, calls `use(file)` and closes it again.
@@ -73,14 +70,18 @@ async function scan(path, { signal } = {}) {
   });
 }
 
+// Samples are read this many bytes at a time (at least one sample).
+const CHUNK_BYTES = 1 << 20;
+
 // The file's records as a recording's reader gives them: its header, its
 // catalogue, its session text, then each sample as a frame at its place in
-// time, with its tick and `index`, and an end record. With `frames:
-// 'chunks'`, the samples come many at a time instead, as { type: 'frames',
-// t, index, count, stride, bytes }: `count` samples of `stride` bytes one
-// after another in `bytes`, the first at place `index` and time `t` (for a
-// reader of many samples, such as the Parquet export, which a record per
-// sample would slow down to a third).
+// time, with its tick and `index`, and an end record. Each chunk is a new
+// buffer, so a frame's bytes stay as they are after the iteration moves on.
+// With `frames: 'chunks'`, the samples come a chunk at a time instead, as
+// { type: 'frames', t, index, count, stride, bytes }: `count` samples of
+// `stride` bytes one after another in `bytes`, the first at place `index`
+// and time `t` (for a reader of many samples, such as the Parquet export,
+// which a record per sample would slow down to a third).
 async function* read(path, { frames = 'each' } = {}) {
   const file = openTelemetryFile(path);
   try {
@@ -89,21 +90,18 @@ async function* read(path, { frames = 'each' } = {}) {
     yield { type: 'header', format: 'ibt', version: file.info.version, info: file.info };
     yield catalogueOf(file);
     yield { type: 'session', t: 0, text: file.sessionInfo, version: null };
-    // Samples are read a chunk at a time (one read call for many, as
-    // records() reads them); each chunk is a new buffer, so a frame's bytes
-    // stay as they were for a reader that keeps them.
-    const length = file.layout.bufferLength;
-    const perChunk = Math.max(1, Math.floor(CHUNK_BYTES / length));
+    const { bufferLength } = file.layout;
+    const perChunk = Math.max(1, Math.floor(CHUNK_BYTES / bufferLength));
     for (let first = 0; first < file.count; first += perChunk) {
       const samples = Math.min(perChunk, file.count - first);
       const chunk = file.recordsBytes(first, samples);
       if (frames === 'chunks') {
-        yield { type: 'frames', t: first * period, index: first, count: samples, stride: length, bytes: chunk };
+        yield { type: 'frames', t: first * period, index: first, count: samples, stride: bufferLength, bytes: chunk };
         continue;
       }
       for (let i = 0; i < samples; i++) {
         const index = first + i;
-        const bytes = chunk.subarray(length * i, length * (i + 1));
+        const bytes = chunk.subarray(bufferLength * i, bufferLength * (i + 1));
         yield { type: 'frame', t: index * period, tick: tickOf(bytes, index), bytes, index };
       }
     }

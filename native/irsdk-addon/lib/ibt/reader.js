@@ -237,14 +237,14 @@ function telemetryFile(file, header, variables, sessionInfo, count) {
       }
       return readSample(index, Buffer.from(target.buffer, target.byteOffset, bufferLength));
     },
-    // The bytes of `samples` samples from sample `first` on, in one new
-    // Buffer.
+    // The bytes of `samples` samples from sample `first` on, in one read
+    // (a new Buffer of samples × bufferLength bytes).
     recordsBytes(first, samples) {
-      if (!Number.isInteger(samples) || samples < 1 || !Number.isInteger(first) || first < 0 || first + samples > count) {
-        throw new RangeError(`records ${first} to ${first + samples - 1} are not all in ${path}, which holds records 0 to ${count - 1}`);
-      }
       if (!open) throw new Error(`${path} is closed`);
-      return readAt(file, Buffer.alloc(bufferLength * samples), dataOffset + bufferLength * first);
+      if (!Number.isInteger(first) || !Number.isInteger(samples) || first < 0 || samples < 1 || first + samples > count) {
+        throw new RangeError(`records ${first} to ${first + samples - 1} are not in ${path}, which holds records 0 to ${count - 1}`);
+      }
+      return readAt(file, Buffer.alloc(samples * bufferLength), dataOffset + bufferLength * first);
     },
     // The names are checked at the call; the chunks are read as the
     // iteration goes.

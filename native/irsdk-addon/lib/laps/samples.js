@@ -33,19 +33,37 @@ function createColumn() {
 
 const asNumber = (value) => (typeof value === 'number' ? value : typeof value === 'boolean' ? Number(value) : NaN);
 
-// The reader of element `element(view)` of a variable of the layout, as a
-// number: NaN when the layout lacks it, when it is no number, or when the
-// element lies outside the array or the frame.
-function elementReader(variable, element) {
+// Where element `element` (0, or 'player') of `variable` lies in a frame:
+// { offset, width, type } or null when the layout lacks it or it holds no
+// number.
+function placeOf(variable, element) {
   const type = variable && typeNamed(variable.type);
-  if (!type || type.width === 0) return () => NaN;
-  return (view, playerIdx) => {
-    const at = element === 'player' ? playerIdx : 0;
-    if (!Number.isInteger(at) || at < 0 || at >= variable.count) return NaN;
-    const offset = variable.offset + type.width * at;
-    if (offset < 0 || offset + type.width > view.byteLength) return NaN;
-    return asNumber(type.read(view, offset));
-  };
+  if (!type || type.width === 0) return null;
+  return { offset: variable.offset, width: type.width, count: variable.count, type: type.name, player: element === 'player' };
+}
+
+// The value at `place` of the frame at byte `base` of `view`, `length`
+// bytes long, as a number: NaN without one, or where the element lies
+// outside the array or the frame. One function over the types, rather than
+// one reader per type, keeps this call monomorphic: it runs for every
+// value of every frame.
+function valueAt(view, base, length, place, playerIdx) {
+  if (place === null) return NaN;
+  let at = place.offset;
+  if (place.player) {
+    if (!Number.isInteger(playerIdx) || playerIdx < 0 || playerIdx >= place.count) return NaN;
+    at += place.width * playerIdx;
+  }
+  if (at < 0 || at + place.width > length) return NaN;
+  const pos = base + at;
+  switch (place.type) {
+    case 'float': return view.getFloat32(pos, true);
+    case 'double': return view.getFloat64(pos, true);
+    case 'int': return view.getInt32(pos, true);
+    case 'bitField': return view.getUint32(pos, true);
+    case 'bool': return view.getUint8(pos) !== 0 ? 1 : 0;
+    default: return view.getInt8(pos);
+  }
 }
 
 // Reads the file at `path`; `wanted` is [{ name, element }] with element 0
@@ -60,9 +78,11 @@ async function readColumns(path, wanted, { signal } = {}) {
   let firstLayout = null;
   let sessionInfo = '';
   let sessionPlayer = null;
-  let readers = null;
-  let playerIdxReader = null;
+  let places = null;
+  let playerIdxPlace = null;
   let count = 0;
+  let view = null;
+  let viewed = null;
   signal?.throwIfAborted();
   for await (const record of format.read(path, { signal })) {
     if (record.type === 'header') header = record;
@@ -70,18 +90,23 @@ async function readColumns(path, wanted, { signal } = {}) {
       firstLayout ??= record;
       const byName = new Map();
       for (const variable of record.variables) if (!byName.has(variable.name)) byName.set(variable.name, variable);
-      readers = wanted.map(({ name, element }) => elementReader(byName.get(name), element));
-      playerIdxReader = elementReader(byName.get('PlayerCarIdx'), 0);
+      places = wanted.map(({ name, element }) => placeOf(byName.get(name), element));
+      playerIdxPlace = placeOf(byName.get('PlayerCarIdx'), 0);
     } else if (record.type === 'session') {
       sessionInfo = record.text;
       sessionPlayer = trackFacts(record.text).playerCarIdx;
     } else if (record.type === 'frame') {
       let playerIdx;
       if (record.bytes) {
-        const view = new DataView(record.bytes.buffer, record.bytes.byteOffset, record.bytes.byteLength);
-        const own = playerIdxReader(view);
+        const { buffer, byteOffset: base, byteLength: length } = record.bytes;
+        // Frames of one chunk share its buffer, and one view.
+        if (buffer !== viewed) {
+          view = new DataView(buffer);
+          viewed = buffer;
+        }
+        const own = valueAt(view, base, length, playerIdxPlace, null);
         playerIdx = Number.isInteger(own) && own >= 0 ? own : sessionPlayer;
-        for (let i = 0; i < wanted.length; i++) columns[i].push(count, readers[i](view, playerIdx));
+        for (let i = 0; i < wanted.length; i++) columns[i].push(count, valueAt(view, base, length, places[i], playerIdx));
       } else {
         const { data } = record;
         const own = data.PlayerCarIdx;
