@@ -58,9 +58,10 @@ function writeFile(file) {
   return bufferLength;
 }
 
+// What the export reads: the samples in chunks, through the registry.
 async function registryPass(file) {
   let frames = 0;
-  for await (const record of FORMATS.ibt.read(file)) if (record.type === 'frame') frames += 1;
+  for await (const record of FORMATS.ibt.read(file, { frames: 'chunks' })) if (record.type === 'frames') frames += record.count;
   return frames;
 }
 

@@ -33,7 +33,7 @@ const COLUMN_DECODERS = new Map([
 // which a query on a lap or a stretch of time skips the groups outside it.
 // Other columns go without: working them out is a third of the export's
 // time, and a query rarely picks rows by a speed or a pedal.
-const STATISTICS = new Set(['SessionTime', 'SessionTick', 'SessionNum', 'Lap', 'LapCompleted', 'LapDistPct']);
+const STATISTICS = new Set(['SessionTime', 'SessionNum', 'Lap']);
 
 // Where a column's values are gathered for a batch: a typed array for a
 // scalar, a plain array for booleans and unsigned bits (the writer takes
