@@ -16,8 +16,8 @@ const { formatOf } = require('../lib/formats');
 const { convertFile } = require('../lib/formats/convert');
 const { readLaps, findLap, compareLaps } = require('../lib/laps');
 const { fileValues } = require('../lib/laps/samples');
-const { exportOptions, runExport } = require('../lib/analysis/export-command');
-const { viewOptions, runView } = require('../lib/analysis/view-command');
+const { exportOptions, runExport } = require('../lib/cli/export-command');
+const { viewOptions, runView } = require('../lib/cli/view-command');
 
 const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt csv FILE --vars A,B,C [--laps N-M]

@@ -2,9 +2,9 @@
 // irsdk-ibt export: the command line's side of the Parquet export (its
 // checks, its lines on standard output and its exit codes).
 
-const { EXIT, UsageError } = require('../cli/command-line');
-const { fileErrorExit } = require('../cli/file-exit');
-const { exportParquet } = require('./parquet-export');
+const { EXIT, UsageError } = require('./command-line');
+const { fileErrorExit } = require('./file-exit');
+const { exportParquet } = require('../analysis/parquet-export');
 
 // The export's settings from the flags and the FILEs; throws UsageError.
 function exportOptions(values, files) {

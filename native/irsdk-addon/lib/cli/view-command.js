@@ -3,11 +3,11 @@
 // irsdk-serve server (on loopback, its access rules as they are) with the
 // analysis page, until Ctrl-C.
 
-const { EXIT } = require('../cli/command-line');
-const { fileErrorExit } = require('../cli/file-exit');
+const { EXIT } = require('./command-line');
+const { fileErrorExit } = require('./file-exit');
 const { onExitSignal } = require('../exit-signal');
-const { createLapLibrary } = require('./lap-library');
-const { createAnalysisRoutes } = require('./view-routes');
+const { createLapLibrary } = require('../analysis/lap-library');
+const { createAnalysisRoutes } = require('../analysis/view-routes');
 
 const DEFAULT_VIEW_PORT = 8183;
 
