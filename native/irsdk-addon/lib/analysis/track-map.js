@@ -8,7 +8,7 @@
 
 const TWO_PI = 2 * Math.PI;
 
-// { source ('Speed and Yaw' | 'lap distance'), x, y, d } for `lap` of
+// { source (what the map is drawn from, in words), x, y, d } for `lap` of
 // `file` (a LapFile of readLaps, with Speed and Yaw among its vars when the
 // file has them).
 function trackMap(file, lap) {
@@ -42,7 +42,7 @@ function trackMap(file, lap) {
       y.push(py);
       d.push(at);
     }
-    return { source: 'Speed and Yaw', x, y, d };
+    return { source: 'from Speed and Yaw, integrated', x, y, d };
   }
   for (let i = lap.first; i < lap.end; i++) {
     const at = along(i);
@@ -52,7 +52,7 @@ function trackMap(file, lap) {
     y.push(Math.sin(angle));
     d.push(at);
   }
-  return { source: 'lap distance', x, y, d };
+  return { source: 'by lap distance (the file has no Speed and Yaw to draw its shape from)', x, y, d };
 }
 
 module.exports = { trackMap };

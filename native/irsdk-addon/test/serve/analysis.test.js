@@ -99,6 +99,7 @@ test('the analysis page compares two laps of a recording and takes a dropped fil
       return count;
     });
     assert.ok(painted > 5000, `the map has ${painted} painted pixels`);
+    assert.match(await page.textContent('.map-note'), /^Map of lap A from Speed and Yaw, integrated/);
     await page.evaluate(() => window.lapAnalysis.charts[0].setScale('x', { min: 0, max: window.lapAnalysis.comparison.lapLength }));
   });
 

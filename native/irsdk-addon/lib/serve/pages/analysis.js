@@ -157,7 +157,7 @@ function drawMap(comparison) {
   context.clearRect(0, 0, canvas.width, canvas.height);
   const points = map.x.map((x, i) => ({ x, y: map.y[i], d: map.d[i] })).filter((p) => p.x != null && p.y != null && p.d != null);
   document.querySelector('.map-note').textContent = points.length < 2 ? 'No map: the lap has no samples to draw it from.'
-    : `Map of lap A from ${map.source === 'Speed and Yaw' ? 'Speed and Yaw, integrated' : 'lap distance (the file has no Speed and Yaw)'}; coloured by where B gains (green) or loses (red) time.`;
+    : `Map of lap A ${map.source}; coloured by where B gains (green) or loses (red) time.`;
   if (points.length < 2) return;
   const xs = points.map((p) => p.x);
   const ys = points.map((p) => p.y);
