@@ -25,7 +25,9 @@ const { TelemetryFileError } = require('../file-error');
 const { PAGE_POLICY } = require('../serve/static-files');
 
 const PREFIX = '/analysis';
-const PAGES = path.join(__dirname, '..', 'serve', 'pages');
+// Beside the overlays, in a folder of its own: it is no overlay (no live
+// telemetry, no manifest entry).
+const PAGES = path.join(__dirname, '..', 'serve', 'pages', 'analysis');
 // A telemetry file of a long stint is some hundreds of megabytes.
 const DEFAULT_MAX_UPLOAD_BYTES = 512 << 20;
 const MAX_NAME_LENGTH = 200;
