@@ -64,7 +64,8 @@ async function main() {
     const { files, frames, variables } = await writeFiles(dir);
     const laps = (await readLaps(files.ibt)).laps.filter((lap) => lap.whole).map((lap) => lap.lap);
     const [a, b] = laps;
-    log(`${frames} samples at ${HZ} Hz (${(frames / HZ / 60).toFixed(1)} min), ${variables} variables; laps ${a} and ${b}`);
+    const sizes = Object.entries(files).map(([format, file]) => `${format} ${(fs.statSync(file).size / 1e6).toFixed(1)} MB`).join(', ');
+    log(`${frames} samples at ${HZ} Hz (${(frames / HZ / 60).toFixed(1)} min), ${variables} variables (${sizes}); laps ${a} and ${b}`);
     const results = {};
     const add = (name, ms) => (results[name] ??= []).push(ms);
     for (let run = 0; run < RUNS; run++) {

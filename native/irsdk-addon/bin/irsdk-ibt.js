@@ -89,6 +89,18 @@ function fileAndLap(text) {
   return { file: match[1], lap: Number(match[2]) };
 }
 
+// Whether two names are one file (writing OUT would destroy IN as it is
+// read): the same name, or the same file on disk by another name.
+function sameFile(a, b) {
+  if (a === b) return true;
+  try {
+    const [x, y] = [fs.statSync(a), fs.statSync(b)];
+    return x.dev === y.dev && x.ino === y.ino;
+  } catch {
+    return false;
+  }
+}
+
 // Refuses a flag that COMMAND does not take.
 function checkFlags(values, command) {
   for (const flag of Object.keys(FLAGS)) {
@@ -113,7 +125,7 @@ function options(values, positionals) {
     return { command, a: fileAndLap(files[0]), b: fileAndLap(files[1]), names: values.vars ?? null, csv: values.csv === true || values.out !== undefined, out: values.out };
   }
   if (command === 'convert') {
-    if (files[0] === files[1]) throw new UsageError('IN and OUT are the same file');
+    if (sameFile(files[0], files[1])) throw new UsageError('IN and OUT are the same file');
     return { command, input: files[0], output: files[1] };
   }
   const [file] = files;

@@ -5,6 +5,7 @@
 // Sectors are numbered from 1, as on a timing screen (SectorNum + 1).
 
 const { lapTime } = require('../time-text');
+const { quoted } = require('../ibt/csv');
 
 const DASH = '–';
 
@@ -85,7 +86,6 @@ function comparisonTable(comparison, { a, b }) {
 
 // A number in seven digits at most; NaN (no value there) as nothing.
 const csvNumber = (value) => (Number.isFinite(value) ? String(Number(value.toPrecision(7))) : '');
-const quoted = (text) => (/[",\n\r]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text);
 
 // The traces of a comparison: distance, A's time, B's time, the delta and
 // each of `vars` of A and of B, one line per point of the grid.

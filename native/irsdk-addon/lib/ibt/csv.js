@@ -65,4 +65,4 @@ function lapRange(text) {
   return from <= to ? { from, to } : null;
 }
 
-module.exports = { csvColumns, csvHeader, csvLine, lapRange, floatText };
+module.exports = { csvColumns, csvHeader, csvLine, lapRange, floatText, quoted };

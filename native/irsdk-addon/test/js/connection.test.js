@@ -7,17 +7,20 @@ const { irsdk, withBlock, runIsolated, objectNames, packageRoot } = require('./h
 
 const NOT_AVAILABLE = 'IRSDK shared memory not available. Start iRacing.';
 
-test('the module exports its functions in order, then the JavaScript helpers, the commands and the race model', () => {
+test('the module exports its functions in order, then the JavaScript helpers, the commands, the race model and the lap model', () => {
   assert.deepEqual(Object.keys(irsdk),
     ['getStatus', 'start', 'stop', 'getSnapshot', 'getAllVariables', 'getSessionInfo',
       'getTelemetry', 'readFrame', 'getLayout', 'getSessionInfoVersion', 'broadcast',
       'createWatcher', 'parseSessionInfo', 'decodeFrame', 'createFrameReader', 'commands', 'createCommands', 'openTelemetryFile',
-      'createRaceModel', 'RACE_VARIABLES', 'SESSION_FLAGS', 'flagNames']);
-  const { commands, RACE_VARIABLES, SESSION_FLAGS, ...functions } = irsdk;
+      'createRaceModel', 'RACE_VARIABLES', 'SESSION_FLAGS', 'flagNames',
+      'readLaps', 'findLap', 'lapSamples', 'resampleLap', 'compareLaps', 'GRID_STEP']);
+  const { commands, RACE_VARIABLES, SESSION_FLAGS, GRID_STEP, ...functions } = irsdk;
   for (const name of Object.keys(functions)) assert.equal(typeof irsdk[name], 'function');
   assert.equal(typeof commands.pit.fuel, 'function');
   assert.ok(RACE_VARIABLES.includes('CarIdxF2Time') && Object.isFrozen(RACE_VARIABLES));
   assert.equal(SESSION_FLAGS.caution, 0x4000);
+  assert.deepEqual(GRID_STEP, { m: 1, lap: 1 / 4000 });
+  assert.ok(Object.isFrozen(GRID_STEP));
 });
 
 test('without a block every function reports the absence', () => {

@@ -75,6 +75,7 @@ test('a file opens with its header, records, session text and samples', () => {
     assert.deepEqual([...file.records(['Gear'])], [-1, 0, 1, 2, 3].map((Gear) => ({ Gear })));
     const bytes = built.bytes.subarray(built.at.data + built.at.bufferLength * 3, built.at.data + built.at.bufferLength * 4);
     assert.deepEqual(Buffer.from(file.recordBytes(3)), bytes);
+    assert.deepEqual(file.recordsBytes(2, 3), built.bytes.subarray(built.at.data + built.at.bufferLength * 2, built.at.data + built.at.bufferLength * 5));
   } finally {
     file.close();
   }
@@ -132,11 +133,15 @@ test('record(), records() and recordBytes() refuse what they cannot answer', () 
   assert.throws(() => file.record(0, 'Speed'), TypeError);
   assert.throws(() => file.records([1]), TypeError);
   assert.throws(() => file.recordBytes(0, new Uint8Array(3)), TypeError);
+  for (const [first, count] of [[-1, 2], [4, 2], [0, 0], [0, 6], [1.5, 1], [0, '2']]) {
+    assert.throws(() => file.recordsBytes(first, count), RangeError, `records ${first} and ${count} on`);
+  }
   const records = file.records();
   records.next();
   file.close();
   file.close(); // a second close does nothing
   assert.throws(() => file.record(0), /closed/);
+  assert.throws(() => file.recordsBytes(0, 1), /closed/);
   // The open chunk is read already; the next one is not.
   assert.throws(() => [...file.records()], /closed/);
 });

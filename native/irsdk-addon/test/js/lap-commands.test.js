@@ -184,6 +184,7 @@ test('the lap commands: wrong command lines and missing laps exit 2, damaged fil
     { args: ['laps', race.ibt, '--csv'], code: 2, error: /--csv is for compare/ },
     { args: ['convert', race.ibt], code: 2, error: /convert needs IN and OUT/ },
     { args: ['convert', race.ibt, race.ibt], code: 2, error: /IN and OUT are the same file/ },
+    { args: ['convert', race.ibt, path.join(path.dirname(race.ibt), '.', 'race.ibt')], code: 2, error: /IN and OUT are the same file/ },
     { args: ['compare', `${race.ibt}:99`, race.ibt], code: 2, error: new RegExp(`no lap 99 in .*race\\.ibt; its laps: ${laps}$`, 'm') },
     { args: ['compare', race.ibt, `${race.recording}:42`], code: 2, error: /no lap 42 in .*race\.ndjson\.gz; its laps: / },
     { args: ['compare', race.ibt, race.ibt, '--vars', 'Speed,Nowhere'], code: 2, error: /no variable "Nowhere" in .*irsdk-ibt vars FILE lists/ },

@@ -251,3 +251,34 @@ test('a file without lap distance has laps but no trace; asking for what was not
   await assert.rejects(readLaps(race.ibt, { vars: ['CarIdxOnPitRoad'] }), /an array of 64/);
   await assert.rejects(readLaps(path.join(directory, 'absent.ibt')), { code: 'ERR_TELEMETRY_FILE_UNOPENABLE' });
 });
+
+test('a recording of version 1 (frames of values): laps and pit road from the values, and no conversion', async () => {
+  const zlib = require('node:zlib');
+  const { FORMAT } = require('../../lib/recording/limits');
+  const { encodeData } = require('../../lib/recording/version1');
+  const { convertFile } = require('../../lib/formats/convert');
+  const entry = (name, type, count = 1) => ({ name, description: '', unit: '', type, count });
+  // Laps of 3 s at 2 Hz; car 1 (the session text's player) on pit road on lap 2.
+  const frames = Array.from({ length: 24 }, (_, i) => {
+    const t = i / 2;
+    const lap = 1 + Math.floor(t / 3);
+    return { Lap: lap, SessionTime: t, Speed: 50, CarIdxOnPitRoad: [lap === 3, lap === 2 && t % 3 === 1] };
+  });
+  const lines = [
+    { format: FORMAT, version: 1, created: '2025-01-01T00:00:00.000Z' },
+    { type: 'catalogue', variables: [entry('Lap', 'int'), entry('SessionTime', 'double'), entry('Speed', 'float'), entry('CarIdxOnPitRoad', 'bool', 2)] },
+    { type: 'session', t: 0, text: 'DriverInfo:\n DriverCarIdx: 1\n' },
+    ...frames.map((data, i) => ({ type: 'frame', t: i * 500, timestamp: 1000, data: encodeData(data) })),
+    { type: 'end', t: 12000, frames: frames.length },
+  ];
+  const file = path.join(directory, 'version 1.ndjson.gz');
+  fs.writeFileSync(file, zlib.gzipSync(lines.map((line) => `${JSON.stringify(line)}\n`).join('')));
+  const read = await readLaps(file, { vars: ['Speed'] });
+  assert.deepEqual(read.laps.map(({ lap, time, complete, valid }) => ({ lap, time, complete, valid })), [
+    { lap: 1, time: 3, complete: true, valid: true }, { lap: 2, time: 3, complete: true, valid: false },
+    { lap: 3, time: 3, complete: true, valid: true }, { lap: 4, time: 2.5, complete: false, valid: true },
+  ]);
+  assert.deepEqual(read.validity, { pitRoad: 'CarIdxOnPitRoad', offTrack: null });
+  assert.ok(read.columns.Speed.every((speed) => speed === 50));
+  await assert.rejects(convertFile(file, path.join(directory, 'version 1.ibt')), /version 1, whose frames hold values/);
+});

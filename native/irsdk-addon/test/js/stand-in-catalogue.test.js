@@ -103,8 +103,9 @@ test('every other variable is marked as the stand-in\'s own and listed in the RE
 
 test('no overlay page or command reads one of the stand-in\'s own variables', () => {
   const own = catalogue.filter(isOwn).map((entry) => entry.name);
-  // Read with a fallback where missing: the pages work without them.
-  const optional = new Set(['DisplayUnits', 'SteeringWheelAngleMax']);
+  // Read with a fallback where missing: the pages work without them, and
+  // the lap commands take LapDistPct where a file has no LapDist.
+  const optional = new Set(['DisplayUnits', 'SteeringWheelAngleMax', 'LapDist']);
   const sources = [
     ...fs.readdirSync(path.join(packageRoot, 'lib', 'serve', 'pages')).map((file) => path.join('lib', 'serve', 'pages', file)),
     ...fs.readdirSync(path.join(packageRoot, 'lib', 'cli')).map((file) => path.join('lib', 'cli', file)),
