@@ -8,7 +8,6 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const zlib = require('node:zlib');
 const path = require('node:path');
-const { DuckDBInstance } = require('@duckdb/node-api');
 
 const { runCommand } = require('./processes');
 const { readmeExamples } = require('./readme-examples');
@@ -19,6 +18,16 @@ const { readLaps } = require('../../lib/laps');
 const { lapTime } = require('../../lib/time-text');
 const { pathSegment, MISSING } = require('../../lib/analysis/partition');
 const { BATCH_ROWS } = require('../../lib/analysis/parquet-export');
+
+// DuckDB is a development dependency: a packed copy of the package (the
+// Windows leg) has none, and reads nothing back.
+let DuckDBInstance = null;
+try {
+  ({ DuckDBInstance } = require('@duckdb/node-api'));
+} catch {
+  DuckDBInstance = null;
+}
+const noDuckDB = DuckDBInstance === null && '@duckdb/node-api (a development dependency) is not installed';
 
 const TRACK = 'Lakeside Motorpark – Grand Prix';
 
@@ -50,7 +59,7 @@ async function samples(file, names) {
 
 const sqlText = (text) => `'${text.replaceAll("'", "''")}'`;
 
-test('the export of a season reads back in DuckDB', async (t) => {
+test('the export of a season reads back in DuckDB', { skip: noDuckDB }, async (t) => {
   const dir = scratch(t, 'irsdk parquet ');
   const files = [];
   for (const source of SOURCES) files.push(await writeStandInFile(path.join(dir, source.name), source));
