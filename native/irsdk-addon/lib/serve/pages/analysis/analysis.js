@@ -144,9 +144,10 @@ function drawCharts(comparison) {
 }
 
 // The delta's colour: green where B gains on A (the delta falls), red
-// where it loses, over the delta's own range.
+// where it loses, over the delta's own range (its square root, so that a
+// small gain still shows beside the lap's largest).
 function deltaColour(slope, scale) {
-  const t = Math.max(-1, Math.min(1, slope / scale));
+  const t = Math.sign(slope) * Math.sqrt(Math.min(1, Math.abs(slope) / scale));
   const mix = (from, to) => Math.round(from + (to - from) * Math.abs(t));
   return t < 0 ? `rgb(${mix(150, 61)},${mix(160, 220)},${mix(170, 132)})` : `rgb(${mix(150, 255)},${mix(160, 77)},${mix(170, 79)})`;
 }
