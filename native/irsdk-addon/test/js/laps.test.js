@@ -16,9 +16,11 @@ const { writeTelemetryFile } = require('./fixtures/ibt-file');
 const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk laps-'));
 let race;
 test.before(async () => { race = await recordLapFiles(); });
+// A recording's reader is done before its file has closed (the stream
+// closes it after), and Windows deletes no open file: retried.
 test.after(() => {
   race?.remove();
-  fs.rmSync(directory, { recursive: true, force: true });
+  fs.rmSync(directory, { recursive: true, force: true, maxRetries: 10 });
 });
 let files = 0;
 const tempFile = () => path.join(directory, `${files++}.ibt`);
