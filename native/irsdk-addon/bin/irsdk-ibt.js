@@ -16,6 +16,8 @@ const { formatOf } = require('../lib/formats');
 const { convertFile } = require('../lib/formats/convert');
 const { readLaps, findLap, compareLaps } = require('../lib/laps');
 const { fileValues } = require('../lib/laps/samples');
+const { exportOptions, runExport } = require('../lib/cli/export-command');
+const { viewOptions, runView } = require('../lib/cli/view-command');
 
 const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt csv FILE --vars A,B,C [--laps N-M]
@@ -23,6 +25,8 @@ const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt laps FILE
        irsdk-ibt compare A[:LAP] B[:LAP] [--vars A,B,C] [--csv] [--out FILE]
        irsdk-ibt convert IN OUT
+       irsdk-ibt export --parquet FILE... --out DIR
+       irsdk-ibt view [--port N] FILE...
 
 Reads a telemetry file that the simulator wrote (FILE.ibt) or a recording
 of irsdk-record (any other name).
@@ -44,6 +48,16 @@ of irsdk-record (any other name).
                   distance, time A, time B, delta, each variable of A and B
     --out FILE    the CSV into FILE instead
   convert         IN to OUT, each in the format its name says
+  export          FILEs as Parquet in DIR: a row per sample, a column per
+                  variable, with driver, session_type and source_file, in
+                  folders DIR/track=…/car=…/
+    --parquet     the format (the one there is)
+    --out DIR     the folder to write into
+  view            a lap-analysis page for FILEs (and files dropped onto
+                  it) on http://127.0.0.1:8183/analysis, until Ctrl-C:
+                  two laps' delta, speed, throttle, brake, gear and
+                  steering on lap distance, a track map, the sectors
+    --port N      another port (0: a free one)
   -h, --help      show this help
 
 Exit codes: 0 done, 2 wrong command line (or a variable or lap the file
@@ -56,11 +70,15 @@ const FLAGS = {
   laps: { type: 'string' },
   csv: { type: 'boolean' },
   out: { type: 'string' },
+  parquet: { type: 'boolean' },
+  port: { type: 'number', min: 0, max: 65535, integer: true },
 };
 
 const COMMANDS = { summary: 1, csv: 1, vars: 1, laps: 1, compare: 2, convert: 2 };
 // The flags each command takes.
-const COMMAND_FLAGS = { csv: ['vars', 'laps'], compare: ['vars', 'csv', 'out'] };
+const COMMAND_FLAGS = { csv: ['vars', 'laps'], compare: ['vars', 'csv', 'out'], export: ['parquet', 'out'], view: ['port'] };
+// The verbs of lib/analysis/, which take any number of FILEs.
+const ANALYSIS = { export: { options: exportOptions, run: runExport }, view: { options: viewOptions, run: runView } };
 const DEFAULT_TRACES = ['Speed', 'Throttle', 'Brake', 'Gear', 'SteeringWheelAngle'];
 
 // "FILE:LAP" as { file, lap }; a name that is a file as it is (a path may
@@ -83,17 +101,26 @@ function sameFile(a, b) {
   }
 }
 
-function options(values, positionals) {
-  const [command, ...files] = positionals;
-  if (!Object.hasOwn(COMMANDS, command ?? '')) throw new UsageError(command === undefined ? 'a command is needed' : `unknown command ${command}`);
-  const wanted = COMMANDS[command];
-  if (files.length < wanted) throw new UsageError(`${command} needs ${wanted === 1 ? 'a FILE' : command === 'compare' ? 'two laps, A[:LAP] B[:LAP]' : 'IN and OUT'}`);
-  if (files.length > wanted) throw new UsageError(`unexpected ${files.slice(wanted).join(' ')}`);
+// Refuses a flag that COMMAND does not take.
+function checkFlags(values, command) {
   for (const flag of Object.keys(FLAGS)) {
     if (values[flag] !== undefined && !(COMMAND_FLAGS[command] ?? []).includes(flag)) {
       throw new UsageError(`--${flag} is for ${Object.keys(COMMAND_FLAGS).filter((c) => COMMAND_FLAGS[c].includes(flag)).join(' and ')}`);
     }
   }
+}
+
+function options(values, positionals) {
+  const [command, ...files] = positionals;
+  if (Object.hasOwn(ANALYSIS, command ?? '')) {
+    checkFlags(values, command);
+    return { command, analysis: ANALYSIS[command].options(values, files) };
+  }
+  if (!Object.hasOwn(COMMANDS, command ?? '')) throw new UsageError(command === undefined ? 'a command is needed' : `unknown command ${command}`);
+  const wanted = COMMANDS[command];
+  if (files.length < wanted) throw new UsageError(`${command} needs ${wanted === 1 ? 'a FILE' : command === 'compare' ? 'two laps, A[:LAP] B[:LAP]' : 'IN and OUT'}`);
+  if (files.length > wanted) throw new UsageError(`unexpected ${files.slice(wanted).join(' ')}`);
+  checkFlags(values, command);
   if (command === 'compare') {
     return { command, a: fileAndLap(files[0]), b: fileAndLap(files[1]), names: values.vars ?? null, csv: values.csv === true || values.out !== undefined, out: values.out };
   }
@@ -244,6 +271,7 @@ async function run(settings, out) {
 
 async function main(values, positionals) {
   const settings = options(values, positionals);
+  if (settings.analysis) return ANALYSIS[settings.command].run(settings.analysis);
   const out = createOutput(process.stdout);
   try {
     await run(settings, out);

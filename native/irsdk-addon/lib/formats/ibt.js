@@ -77,7 +77,12 @@ const CHUNK_BYTES = 1 << 20;
 // catalogue, its session text, then each sample as a frame at its place in
 // time, with its tick and `index`, and an end record. Each chunk is a new
 // buffer, so a frame's bytes stay as they are after the iteration moves on.
-async function* read(path) {
+// With `frames: 'chunks'`, the samples come a chunk at a time instead, as
+// { type: 'frames', t, index, count, stride, bytes }: `count` samples of
+// `stride` bytes one after another in `bytes`, the first at place `index`
+// and time `t` (for a reader of many samples, such as the Parquet export,
+// which a record per sample would slow down to a third).
+async function* read(path, { frames = 'each' } = {}) {
   const file = openTelemetryFile(path);
   try {
     const tickOf = sampleTick(file);
@@ -90,6 +95,10 @@ async function* read(path) {
     for (let first = 0; first < file.count; first += perChunk) {
       const samples = Math.min(perChunk, file.count - first);
       const chunk = file.recordsBytes(first, samples);
+      if (frames === 'chunks') {
+        yield { type: 'frames', t: first * period, index: first, count: samples, stride: bufferLength, bytes: chunk };
+        continue;
+      }
       for (let i = 0; i < samples; i++) {
         const index = first + i;
         const bytes = chunk.subarray(bufferLength * i, bufferLength * (i + 1));

@@ -10,9 +10,12 @@
 //                                cut (the last whole line of a file cut
 //                                short, or null); rejects with a
 //                                TelemetryFileError
-//   read(file)                   an async iterable of its records: header,
+//   read(file, options)          an async iterable of its records: header,
 //                                catalogue (a layout), session, status,
-//                                frame ({ t, tick, bytes }), cut, end
+//                                frame ({ t, tick, bytes }), cut, end; a
+//                                format may offer batches of frames (the
+//                                recording's `frames: 'check'`, the
+//                                telemetry file's `frames: 'chunks'`)
 //   createWriter(file, { layout, session, notice })
 //                                what the recorder writes through: frame(t,
 //                                tick, bytes), session(t, text, version),

@@ -42,8 +42,9 @@ function addressOf({ name, host }, port, query) {
 // heartbeat, idle time and message rate, { heartbeatMs, idleMs,
 // messagesPerSecond }), binding (the native module), waking ('event', the
 // default where the module can wait for the simulator's signal, or
-// 'polling').
-// Resolves to { url, overlays, telemetryUrl, addresses, accessToken,
+// 'polling'), routes (pages of their own, as the server takes them:
+// irsdk-ibt view's analysis page).
+// Resolves to { query, url, overlays, telemetryUrl, addresses, accessToken,
 // commandToken, hub, raceFeed, server, relay, close() }: addresses holds one
 // { name, url, overlays, telemetryUrl } for each address a browser can
 // open the server at (each interface's, for a wildcard host; the
@@ -51,7 +52,7 @@ function addressOf({ name, host }, port, query) {
 // are the first one's; a token is null when it is not needed. Options no
 // server or relay can work with reject before anything starts; a failure
 // while starting closes what had started.
-async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, limits, binding, waking } = {}) {
+async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [], allowCommands = false, mqtt, limits, binding, waking, routes = null } = {}) {
   const relays = mqtt === undefined ? null : require('./mqtt-relay');
   relays?.checkRelayOptions(mqtt);
   const accessToken = isLoopbackHost(host) ? null : createToken();
@@ -76,7 +77,7 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   try {
     hub = createTelemetryHub({ binding, waking });
     raceFeed = createRaceFeed({ hub });
-    server = createOverlayServer({ hub, raceFeed, host, port, accessToken, origins, commandGate, limits });
+    server = createOverlayServer({ hub, raceFeed, host, port, accessToken, origins, commandGate, limits, routes });
     try {
       ({ port: bound } = await server.listen());
     } catch (error) {
@@ -91,6 +92,7 @@ async function startServe({ host = '127.0.0.1', port = DEFAULT_PORT, origins = [
   const addresses = browserHosts(host).map((entry) => addressOf(entry, bound, query));
   const [first] = addresses;
   return {
+    query,
     url: first.url,
     port: bound,
     overlays: first.overlays,

@@ -98,8 +98,11 @@ function refuseUpgrade(socket, { status, message }) {
 // loopback), origins (extra origins whose pages may connect), commandGate
 // (from createCommandGate, or null: no commands over the network), limits
 // ({ heartbeatMs, idleMs, messagesPerSecond }, DEFAULT_LIMITS for what is
-// left out).
-function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = DEFAULT_PORT, accessToken = null, origins = [], commandGate = null, limits = {} }) {
+// left out), routes (null, or pages of their own under a path:
+// { prefix, handle(request, response, { url, headers, access }) }, which
+// get every method and are asked to keep the access rules; see
+// lib/analysis/view-routes.js).
+function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = DEFAULT_PORT, accessToken = null, origins = [], commandGate = null, limits = {}, routes = null }) {
   if (!isLoopbackHost(host) && accessToken === null) {
     throw new Error('listening beyond this machine needs an access token');
   }
@@ -128,16 +131,20 @@ function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = 
       response.writeHead(421, { ...headers, 'Content-Type': 'text/plain' }).end('unknown host\n');
       return;
     }
-    if (request.method !== 'GET' && request.method !== 'HEAD') {
-      response.writeHead(405, { ...headers, Allow: 'GET, HEAD', 'Content-Type': 'text/plain' }).end('method not allowed\n');
-      return;
-    }
     const url = requestUrl(request);
     if (url === null) {
       response.writeHead(400, { ...headers, 'Content-Type': 'text/plain' }).end('bad request\n');
       return;
     }
     const { pathname } = url;
+    if (routes !== null && (pathname === routes.prefix || pathname.startsWith(`${routes.prefix}/`))) {
+      routes.handle(request, response, { url, headers, access });
+      return;
+    }
+    if (request.method !== 'GET' && request.method !== 'HEAD') {
+      response.writeHead(405, { ...headers, Allow: 'GET, HEAD', 'Content-Type': 'text/plain' }).end('method not allowed\n');
+      return;
+    }
     if (pathname === '/favicon.ico') {
       response.writeHead(204, headers).end();
       return;

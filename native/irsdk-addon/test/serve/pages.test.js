@@ -14,10 +14,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
-const { chromium } = require('playwright-core');
 const mqtt = require('mqtt');
 
 const { OVERLAYS, OVERLAY_VARS } = require('../../lib/serve/overlays');
@@ -25,40 +22,11 @@ const { lookup, SHARED } = require('../../lib/serve/static-files');
 const { catalogue } = require('../../lib/sim/catalogue');
 const { flagNames, SESSION_FLAGS } = require('../../lib/session-flags');
 const { startSim, startServe, openClient, startMosquitto, delay } = require('./helpers');
+const { launchBrowser } = require('./browser');
 
 const OUTPUT = path.join(__dirname, 'output');
 const DOCS = path.join(__dirname, '..', '..', 'docs');
 const PAGES = path.join(__dirname, '..', '..', 'lib', 'serve', 'pages');
-
-function chromiumPath() {
-  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try {
-      return execFileSync('which', [name], { encoding: 'utf8' }).trim();
-    } catch {
-      // not this name
-    }
-  }
-  throw new Error('no chromium on PATH (apt-get install chromium), or set CHROMIUM_PATH');
-}
-
-async function launchBrowser() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'irsdk-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: chromiumPath(),
-    headless: true,
-    viewport: { width: 1920, height: 1080 },
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  return {
-    context,
-    async close() {
-      await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
-    },
-  };
-}
 
 // Opens `url`, failing the test on any error the page logs (a blocked
 // script or connection, say).
