@@ -41,7 +41,8 @@ const SIMULATOR_VARIABLES = [
 
 // Names the simulator publishes by the package's own documentation: the
 // snapshot's nineteen, the dashboard inputs, the variables the commands
-// change, and those the overlay pages read as the simulator's.
+// change, those the overlay pages read as the simulator's, and the lap
+// distance the lap tools take.
 const DOCUMENTED_NAMES = [
   ...SNAPSHOT_NAMES,
   'Throttle', 'Brake', 'Clutch', 'SteeringWheelAngle', 'LapDistPct', 'LapCurrentLapTime', 'LapLastLapTime',
@@ -49,7 +50,7 @@ const DOCUMENTED_NAMES = [
   'CamCarIdx', 'CamGroupNumber', 'CamCameraNumber', 'CamCameraState', 'ReplayPlaySpeed', 'ReplayPlaySlowMotion',
   'ReplayFrameNum', 'ReplayFrameNumEnd', 'IsReplayPlaying', 'PitSvFlags', 'PitSvFuel', 'PitSvLFP', 'PitSvRFP',
   'PitSvLRP', 'PitSvRRP', 'PitSvTireCompound', 'IsDiskLoggingEnabled', 'IsDiskLoggingActive',
-  'ShiftIndicatorPct', 'SessionLapsRemain', 'DisplayUnits', 'Yaw',
+  'ShiftIndicatorPct', 'SessionLapsRemain', 'DisplayUnits', 'Yaw', 'LapDist',
 ];
 
 // Names the simulator does not have, and the stand-in's earlier spellings
