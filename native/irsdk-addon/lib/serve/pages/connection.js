@@ -122,6 +122,23 @@ async function connectBroker(broker, handle, onStatus) {
   });
 }
 
+// Connects a panel that draws one thing, the race state (race: true) or
+// each frame's values, with render(state or values), and shows the page's
+// connection state as it goes.
+export function connectPanel({ vars, hz, race = false, render, onSession }) {
+  const shown = (tick) => showState(document.body, { tick });
+  connect({
+    vars,
+    hz,
+    race,
+    onSession,
+    ...(race
+      ? { onRace: (state) => { render(state); shown(state.tick); } }
+      : { onFrame: ({ tick, values }) => { render(values); shown(tick); } }),
+    onStatus: ({ connected }) => showState(document.body, { connected }),
+  });
+}
+
 // Session helpers the overlays share.
 export const driverList = (info) => info?.DriverInfo?.Drivers ?? [];
 

@@ -5,7 +5,7 @@
 // or sessionOptimal (the session's). While the simulator says the delta
 // is not valid (its _OK), the bar is empty and the figure a dash.
 
-import { connect, showState, mountPanel, textOption } from './connection.js';
+import { connectPanel, mountPanel, textOption } from './connection.js';
 
 const VARS = ['LapDeltaToBestLap', 'LapDeltaToBestLap_OK', 'LapDeltaToOptimalLap', 'LapDeltaToOptimalLap_OK',
   'LapDeltaToSessionBestLap', 'LapDeltaToSessionBestLap_OK', 'LapDeltaToSessionOptimalLap', 'LapDeltaToSessionOptimalLap_OK'];
@@ -46,12 +46,8 @@ function render(values) {
   figure.className = `delta${valid && delta < 0 ? ' faster' : valid && delta > 0 ? ' slower' : ''}`;
 }
 
-connect({
+connectPanel({
   vars: VARS,
   hz: 20,
-  onFrame({ tick, values }) {
-    render(values);
-    showState(document.body, { tick });
-  },
-  onStatus: ({ connected }) => showState(document.body, { connected }),
+  render,
 });

@@ -2,7 +2,7 @@
 // names them), big and plain, and the start lights from the start bits:
 // dark while the grid is ready, red at set, green at go, hidden otherwise.
 
-import { connect, showState, mountPanel } from './connection.js';
+import { connectPanel, mountPanel } from './connection.js';
 
 const VARS = [];
 const LIGHTS = 5;
@@ -51,12 +51,8 @@ function render({ session }) {
   lights.hidden = start === null;
 }
 
-connect({
+connectPanel({
   vars: VARS,
   race: true,
-  onRace(race) {
-    render(race);
-    showState(document.body, { tick: race.tick });
-  },
-  onStatus: ({ connected }) => showState(document.body, { connected }),
+  render,
 });

@@ -4,7 +4,7 @@
 // first one, marked ~), the laps that leaves and, in a race of laps, what
 // to add to reach the flag. In litres or US gallons by the units.
 
-import { connect, showState, mountPanel, unitsFor } from './connection.js';
+import { connectPanel, mountPanel, unitsFor } from './connection.js';
 
 const VARS = [];
 const LITRES_PER_GALLON = 3.785411784;
@@ -46,13 +46,9 @@ function render({ stint, units: displayUnits }) {
   document.body.dataset.laps = String(stint.history.length);
 }
 
-connect({
+connectPanel({
   vars: VARS,
   race: true,
-  onRace(race) {
-    render(race);
-    showState(document.body, { tick: race.tick });
-  },
+  render,
   onSession: ({ info }) => readTank(info),
-  onStatus: ({ connected }) => showState(document.body, { connected }),
 });

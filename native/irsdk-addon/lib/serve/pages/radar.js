@@ -2,7 +2,7 @@
 // on each side the simulator's spotter (CarLeftRight) says one is, two
 // when it says two.
 
-import { connect, showState, mountPanel } from './connection.js';
+import { connectPanel, mountPanel } from './connection.js';
 
 const VARS = ['CarLeftRight'];
 // CarLeftRight: 0 off, 1 clear, 2 car left, 3 car right, 4 both sides,
@@ -28,12 +28,8 @@ function render({ CarLeftRight: spotter }) {
   words.textContent = sides === null ? 'Spotter off' : left + right === 0 ? 'Clear' : [left && `${left} left`, right && `${right} right`].filter(Boolean).join(' · ');
 }
 
-connect({
+connectPanel({
   vars: VARS,
   hz: 20,
-  onFrame({ tick, values }) {
-    render(values);
-    showState(document.body, { tick });
-  },
-  onStatus: ({ connected }) => showState(document.body, { connected }),
+  render,
 });

@@ -4,7 +4,7 @@
 // (the player in the middle) and ?columns= choose what shows. The old
 // address /overlay/relative?view=standings goes to the standings.
 
-import { connect, showState, mountPanel } from './connection.js';
+import { connectPanel, mountPanel } from './connection.js';
 import { tableOptions, carRow, relativeText } from './timing.js';
 
 const VARS = [];
@@ -40,12 +40,8 @@ function render({ relative }) {
   }));
 }
 
-connect({
+connectPanel({
   vars: VARS,
   race: true,
-  onRace(race) {
-    render(race);
-    showState(document.body, { tick: race.tick });
-  },
-  onStatus: ({ connected }) => showState(document.body, { connected }),
+  render,
 });

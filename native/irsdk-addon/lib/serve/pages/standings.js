@@ -3,7 +3,7 @@
 // timing (CarIdxF2Time), "+1 L" for a car a lap or more down, pit marks
 // and lap times. ?rows= and ?columns= choose what shows.
 
-import { connect, showState, mountPanel } from './connection.js';
+import { connectPanel, mountPanel } from './connection.js';
 import { tableOptions, headRow, carRow, gapText } from './timing.js';
 
 const VARS = [];
@@ -25,12 +25,8 @@ function render({ standings, session }) {
   laps.textContent = session.lapsRemaining === null ? '' : `${session.lapsRemaining} to go`;
 }
 
-connect({
+connectPanel({
   vars: VARS,
   race: true,
-  onRace(race) {
-    render(race);
-    showState(document.body, { tick: race.tick });
-  },
-  onStatus: ({ connected }) => showState(document.body, { connected }),
+  render,
 });

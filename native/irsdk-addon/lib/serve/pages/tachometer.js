@@ -2,7 +2,7 @@
 // road speed and a row of shift lights that fill from the car's first
 // light to its shift point and blink past its blink point.
 
-import { connect, showState, mountPanel, unitsFor } from './connection.js';
+import { connectPanel, mountPanel, unitsFor } from './connection.js';
 
 const VARS = ['RPM', 'Gear', 'Speed', 'ShiftIndicatorPct', 'DisplayUnits'];
 const LIGHTS = 8;
@@ -75,12 +75,8 @@ function render({ RPM: rpm, Gear: gear, Speed: speed, ShiftIndicatorPct: indicat
   document.body.classList.toggle('blink', car.blinkRpm !== null && rpm >= car.blinkRpm);
 }
 
-connect({
+connectPanel({
   vars: VARS,
-  onFrame({ tick, values }) {
-    render(values);
-    showState(document.body, { tick });
-  },
+  render,
   onSession: ({ info }) => readCar(info),
-  onStatus: ({ connected }) => showState(document.body, { connected }),
 });
