@@ -85,8 +85,11 @@ async function readColumns(path, wanted, { signal } = {}) {
   let viewed = null;
   signal?.throwIfAborted();
   // A telemetry file's samples come a chunk at a time: a record per sample
-  // would cost more than decoding it.
-  const options = format.name === 'ibt' ? { signal, frames: 'chunks' } : { signal };
+  // would cost more than decoding it. A recording's frames are decoded for
+  // the wanted variables alone.
+  const options = format.name === 'ibt'
+    ? { signal, frames: 'chunks' }
+    : { signal, vars: [...wanted.map(({ name }) => name), 'PlayerCarIdx'] };
   // The values at `places` of the frame of `length` bytes at byte `base`.
   const addFrame = (bytes, base, length) => {
     // Frames of one chunk share its buffer, and one view.
