@@ -16,8 +16,6 @@ const { formatOf } = require('../lib/formats');
 const { convertFile } = require('../lib/formats/convert');
 const { readLaps, findLap, compareLaps } = require('../lib/laps');
 const { fileValues } = require('../lib/laps/samples');
-const { exportOptions, runExport } = require('../lib/cli/export-command');
-const { viewOptions, runView } = require('../lib/cli/view-command');
 
 const USAGE = `Usage: irsdk-ibt summary FILE
        irsdk-ibt csv FILE --vars A,B,C [--laps N-M]
@@ -77,8 +75,12 @@ const FLAGS = {
 const COMMANDS = { summary: 1, csv: 1, vars: 1, laps: 1, compare: 2, convert: 2 };
 // The flags each command takes.
 const COMMAND_FLAGS = { csv: ['vars', 'laps'], compare: ['vars', 'csv', 'out'], export: ['parquet', 'out'], view: ['port'] };
-// The verbs of lib/analysis/, which take any number of FILEs.
-const ANALYSIS = { export: { options: exportOptions, run: runExport }, view: { options: viewOptions, run: runView } };
+// The verbs of lib/analysis/, which take any number of FILEs; their modules
+// (the Parquet writer, the server) are loaded only for them.
+const ANALYSIS = {
+  export: () => { const { exportOptions, runExport } = require('../lib/cli/export-command'); return { options: exportOptions, run: runExport }; },
+  view: () => { const { viewOptions, runView } = require('../lib/cli/view-command'); return { options: viewOptions, run: runView }; },
+};
 const DEFAULT_TRACES = ['Speed', 'Throttle', 'Brake', 'Gear', 'SteeringWheelAngle'];
 
 // "FILE:LAP" as { file, lap }; a name that is a file as it is (a path may
@@ -114,7 +116,8 @@ function options(values, positionals) {
   const [command, ...files] = positionals;
   if (Object.hasOwn(ANALYSIS, command ?? '')) {
     checkFlags(values, command);
-    return { command, analysis: ANALYSIS[command].options(values, files) };
+    const verb = ANALYSIS[command]();
+    return { command, verb, analysis: verb.options(values, files) };
   }
   if (!Object.hasOwn(COMMANDS, command ?? '')) throw new UsageError(command === undefined ? 'a command is needed' : `unknown command ${command}`);
   const wanted = COMMANDS[command];
@@ -271,7 +274,7 @@ async function run(settings, out) {
 
 async function main(values, positionals) {
   const settings = options(values, positionals);
-  if (settings.analysis) return ANALYSIS[settings.command].run(settings.analysis);
+  if (settings.analysis) return settings.verb.run(settings.analysis);
   const out = createOutput(process.stdout);
   try {
     await run(settings, out);

@@ -148,34 +148,69 @@ function decompressBatch(layout, count, data) {
   return columns;
 }
 
-// The decoder for one layout: decode(count, data) gives the batch's frames,
-// each a new Uint8Array of bufferLength bytes.
-function createFrameDecoder(layout) {
-  const length = layout.bufferLength;
-  const words = wordOffsets(layout);
-  const history = createHistory(length);
-
-  function frameAt(columns, count, j) {
-    const { previous, before } = history;
-    const frame = new Uint8Array(length);
-    for (let i = 0; i < length; i++) frame[i] = columns[i * count + j] ^ previous[i];
-    const view = viewOf(frame);
-    const last = viewOf(previous);
-    const earlier = viewOf(before);
-    for (const at of words) {
-      const r = (columns[at * count + j] | (columns[(at + 1) * count + j] << 8) |
-        (columns[(at + 2) * count + j] << 16) | (columns[(at + 3) * count + j] << 24)) >>> 0;
-      const predicted = (2 * last.getUint32(at, true) - earlier.getUint32(at, true)) | 0;
-      view.setUint32(at, (predicted + unzigzag(r)) >>> 0, true);
-    }
-    history.push(frame);
-    return frame;
+// The bytes of a frame that the variables named `names` take (each
+// variable of such a name, every element): 1 at each, 0 elsewhere.
+function bytesOf({ bufferLength, variables }, names) {
+  const wanted = new Set(names);
+  const taken = new Uint8Array(bufferLength);
+  for (const { name, type, count, offset } of variables) {
+    if (!wanted.has(name)) continue;
+    const width = typeNamed(type)?.width ?? 0;
+    taken.fill(1, Math.max(0, offset), Math.min(offset + width * count, bufferLength));
   }
+  return taken;
+}
+
+// The decoder for one layout: decode(count, data) gives the batch's frames,
+// each a new Uint8Array of bufferLength bytes. With `names`, only the bytes
+// of those variables (and the rest of the words they lie in) are decoded,
+// the others left zero: a byte depends on its own history alone, and a
+// word on its own, so a reader of a few variables skips the cost of the
+// rest. A batch is decoded a byte position (or a word) at a time through
+// all its frames, as the columns lie.
+function createFrameDecoder(layout, { names } = {}) {
+  const length = layout.bufferLength;
+  const wanted = names === undefined ? new Uint8Array(length).fill(1) : bytesOf(layout, names);
+  const words = wordOffsets(layout).filter((at) => wanted[at] || wanted[at + 1] || wanted[at + 2] || wanted[at + 3]);
+  // The other bytes, XORed with the frame before.
+  const inWords = new Uint8Array(length);
+  for (const at of words) inWords.fill(1, at, at + 4);
+  const bytes = Int32Array.from({ length }, (_, i) => i).filter((i) => wanted[i] && !inWords[i]);
+  const history = createHistory(length);
 
   return {
     decode(count, data) {
       const columns = decompressBatch(layout, count, data);
-      return Array.from({ length: count }, (_, j) => frameAt(columns, count, j));
+      const frames = Array.from({ length: count }, () => new Uint8Array(length));
+      const { previous, before } = history;
+      for (const i of bytes) {
+        let value = previous[i];
+        for (let j = 0, at = i * count; j < count; j++, at++) {
+          value = columns[at] ^ value;
+          frames[j][i] = value;
+        }
+      }
+      const last = viewOf(previous);
+      const earlier = viewOf(before);
+      for (const at of words) {
+        let b = last.getUint32(at, true);
+        let a = earlier.getUint32(at, true);
+        const [r0, r1, r2, r3] = [at * count, (at + 1) * count, (at + 2) * count, (at + 3) * count];
+        for (let j = 0; j < count; j++) {
+          const r = (columns[r0 + j] | (columns[r1 + j] << 8) | (columns[r2 + j] << 16) | (columns[r3 + j] << 24)) >>> 0;
+          const value = (((2 * b - a) | 0) + unzigzag(r)) >>> 0;
+          const frame = frames[j];
+          frame[at] = value & 0xff;
+          frame[at + 1] = (value >>> 8) & 0xff;
+          frame[at + 2] = (value >>> 16) & 0xff;
+          frame[at + 3] = value >>> 24;
+          a = b;
+          b = value;
+        }
+      }
+      if (count >= 2) history.push(frames[count - 2]);
+      if (count >= 1) history.push(frames[count - 1]);
+      return frames;
     },
   };
 }

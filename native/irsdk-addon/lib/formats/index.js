@@ -26,16 +26,19 @@
 //   player(file, summary)        what a replay publishes (see
 //                                lib/formats/buffer-player.js)
 
-const recording = require('./recording');
-const ibt = require('./ibt');
-
-const FORMATS = Object.freeze({ recording, ibt });
+// Each format's modules are loaded when it is first asked for: a command
+// on a telemetry file loads no decompressor, one on a recording no writer
+// of telemetry files.
+const FORMATS = Object.freeze({
+  get recording() { return require('./recording'); },
+  get ibt() { return require('./ibt'); },
+});
 
 // The format of FILE, by its extension: `.ibt` (in any case) is the
 // simulator's telemetry file. Any other name is a recording, which its
 // reader tells by its first bytes (gzip-compressed or plain JSON), so
 // `.ndjson.gz`, `.ndjson`, `.gz` and no extension at all read alike, and a
 // file of another kind is refused as no recording.
-const formatOf = (file) => (/\.ibt$/i.test(file) ? ibt : recording);
+const formatOf = (file) => (/\.ibt$/i.test(file) ? FORMATS.ibt : FORMATS.recording);
 
 module.exports = { FORMATS, formatOf };

@@ -84,7 +84,25 @@ async function readColumns(path, wanted, { signal } = {}) {
   let view = null;
   let viewed = null;
   signal?.throwIfAborted();
-  for await (const record of format.read(path, { signal })) {
+  // A telemetry file's samples come a chunk at a time: a record per sample
+  // would cost more than decoding it. A recording's frames are decoded for
+  // the wanted variables alone.
+  const options = format.name === 'ibt'
+    ? { signal, frames: 'chunks' }
+    : { signal, vars: [...wanted.map(({ name }) => name), 'PlayerCarIdx'] };
+  // The values at `places` of the frame of `length` bytes at byte `base`.
+  const addFrame = (bytes, base, length) => {
+    // Frames of one chunk share its buffer, and one view.
+    if (bytes.buffer !== viewed) {
+      view = new DataView(bytes.buffer);
+      viewed = bytes.buffer;
+    }
+    const own = valueAt(view, base, length, playerIdxPlace, null);
+    const playerIdx = Number.isInteger(own) && own >= 0 ? own : sessionPlayer;
+    for (let i = 0; i < wanted.length; i++) columns[i].push(count, valueAt(view, base, length, places[i], playerIdx));
+    count += 1;
+  };
+  for await (const record of format.read(path, options)) {
     if (record.type === 'header') header = record;
     else if (record.type === 'catalogue') {
       firstLayout ??= record;
@@ -95,28 +113,19 @@ async function readColumns(path, wanted, { signal } = {}) {
     } else if (record.type === 'session') {
       sessionInfo = record.text;
       sessionPlayer = trackFacts(record.text).playerCarIdx;
+    } else if (record.type === 'frames') {
+      for (let i = 0; i < record.count; i++) addFrame(record.bytes, record.bytes.byteOffset + record.stride * i, record.stride);
+    } else if (record.type === 'frame' && record.bytes) {
+      addFrame(record.bytes, record.bytes.byteOffset, record.bytes.byteLength);
     } else if (record.type === 'frame') {
-      let playerIdx;
-      if (record.bytes) {
-        const { buffer, byteOffset: base, byteLength: length } = record.bytes;
-        // Frames of one chunk share its buffer, and one view.
-        if (buffer !== viewed) {
-          view = new DataView(buffer);
-          viewed = buffer;
-        }
-        const own = valueAt(view, base, length, playerIdxPlace, null);
-        playerIdx = Number.isInteger(own) && own >= 0 ? own : sessionPlayer;
-        for (let i = 0; i < wanted.length; i++) columns[i].push(count, valueAt(view, base, length, places[i], playerIdx));
-      } else {
-        const { data } = record;
-        const own = data.PlayerCarIdx;
-        playerIdx = Number.isInteger(own) && own >= 0 ? own : sessionPlayer;
-        wanted.forEach(({ name, element }, i) => {
-          const value = Object.hasOwn(data, name) ? data[name] : undefined;
-          const at = element === 'player' ? playerIdx : 0;
-          columns[i].push(count, asNumber(Array.isArray(value) ? value[at] : value));
-        });
-      }
+      const { data } = record;
+      const own = data.PlayerCarIdx;
+      const playerIdx = Number.isInteger(own) && own >= 0 ? own : sessionPlayer;
+      wanted.forEach(({ name, element }, i) => {
+        const value = Object.hasOwn(data, name) ? data[name] : undefined;
+        const at = element === 'player' ? playerIdx : 0;
+        columns[i].push(count, asNumber(Array.isArray(value) ? value[at] : value));
+      });
       count += 1;
     }
   }

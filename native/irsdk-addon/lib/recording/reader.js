@@ -19,9 +19,11 @@ const { openText, lineSplitter, createBudget } = require('./lines');
 // record { type: 'cut', line }. Version 2 frames come one by one as
 // { type: 'frame', t, tick, bytes }, or, with `frames: 'check'`, a batch at
 // a time as { type: 'frames', t, times, ticks, count }, decompressed but not
-// decoded. An aborted `signal` ends the reading with its reason, within
+// decoded. With `vars` (names), a frame's bytes hold those variables'
+// values, and others may be zero (for a reader of a few of them). An aborted
+// `signal` ends the reading with its reason, within
 // SLICE_MS of work.
-async function* readRecording(file, { frames = 'decode', signal } = {}) {
+async function* readRecording(file, { frames = 'decode', vars, signal } = {}) {
   signal?.throwIfAborted();
   const { input, compressed, close } = await openText(file);
   const lines = lineSplitter(file);
@@ -52,7 +54,7 @@ async function* readRecording(file, { frames = 'decode', signal } = {}) {
       previousTime = layout.t ?? previousTime;
       return [layout];
     }
-    if (frames === 'decode') frameDecoder ??= createFrameDecoder(layout);
+    if (frames === 'decode') frameDecoder ??= createFrameDecoder(layout, { names: vars });
     const batch = checkFrames(file, line, record, previousTime, layout, budget, frameDecoder);
     previousTime = record.times.at(-1);
     return batch;

@@ -65,9 +65,9 @@ const frames = [
   frameOf(() => {}),
 ];
 
-function roundTrip(batchSizes) {
+function roundTrip(batchSizes, options) {
   const encoder = createFrameEncoder(layout);
-  const decoder = createFrameDecoder(layout);
+  const decoder = createFrameDecoder(layout, options);
   const out = [];
   let next = 0;
   for (const size of batchSizes) {
@@ -86,6 +86,26 @@ test('frames come back byte for byte, whatever the batches', () => {
     const decoded = roundTrip(sizes);
     assert.equal(decoded.length, n, `${sizes}`);
     decoded.forEach((frame, i) => assert.deepEqual(Buffer.from(frame), Buffer.from(frames[i]), `frame ${i}, batches ${sizes}`));
+  }
+});
+
+test('a decoder of some variables gives their bytes (and the words they share) as they were and zeros elsewhere, whatever the batches', () => {
+  const n = frames.length;
+  const cases = [
+    { names: ['OddFloat'], bytes: [[9, 13]] },
+    // Overlap's bytes lie in the words of Ints, which come whole.
+    { names: ['Overlap', 'Bools'], bytes: [[0, 8], [21, 24]] },
+    { names: ['Char', 'Odd', 'Tail'], bytes: [[24, 25], [44, 48]] },
+    { names: ['Nothing'], bytes: [] },
+  ];
+  for (const { names, bytes } of cases) {
+    for (const sizes of [[n], Array(n).fill(1), [n - 1, 1]]) {
+      roundTrip(sizes, { names }).forEach((frame, i) => {
+        const expected = new Uint8Array(layout.bufferLength);
+        for (const [from, to] of bytes) expected.set(frames[i].subarray(from, to), from);
+        assert.deepEqual(Buffer.from(frame), Buffer.from(expected), `${names}, frame ${i}, batches ${sizes}`);
+      });
+    }
   }
 });
 
