@@ -63,12 +63,11 @@ function frameView(bytes) {
   return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
 }
 
-// The decoders of `names` in a compiled layout, in their order (undefined
-// for a name it does not have). A frozen list (the server's race feed, a
-// watcher's variables) cannot change under us, so its decoders are found
+// The decoders of a frozen list of names in a compiled layout, in its
+// order (undefined for a name it does not have). A frozen list (the
+// server's race feed) cannot change under us, so its decoders are found
 // once per layout instead of by name at every frame.
 function decodersOf(compiled, names) {
-  if (!Object.isFrozen(names)) return names.map((name) => compiled.decoders.get(name));
   let list = compiled.lists.get(names);
   if (list === undefined) {
     list = names.map((name) => compiled.decoders.get(name));
@@ -95,13 +94,20 @@ function decodeView(compiled, view, length, names) {
       elements += decode.count;
       values[name] = decode(view, length);
     }
-  } else {
+  } else if (Array.isArray(names) && Object.isFrozen(names)) {
     const decoders = decodersOf(compiled, names);
     for (let i = 0; i < decoders.length; i++) {
       const decode = decoders[i];
       if (decode === undefined || !decode.fits(length) || elements + decode.count > LIMITS.resultElements) continue;
       elements += decode.count;
       values[names[i]] = decode(view, length);
+    }
+  } else {
+    for (const name of names) {
+      const decode = compiled.decoders.get(name);
+      if (decode === undefined || !decode.fits(length) || elements + decode.count > LIMITS.resultElements) continue;
+      elements += decode.count;
+      values[name] = decode(view, length);
     }
   }
   return Object.setPrototypeOf(values, Object.prototype);
