@@ -186,7 +186,7 @@ function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = 
 
   function addClient(ws, { names, hz, page, race, frames }) {
     const key = selectionKey(names);
-    if (!encoders.has(key)) encoders.set(key, { encode: createValuesEncoder(names), users: 0, bytes: 0, frameCount: 0, frame: null });
+    if (!encoders.has(key)) encoders.set(key, { encode: createValuesEncoder(names), users: 0, bytes: 0 });
     const encoder = encoders.get(key);
     encoder.users += 1;
     const client = { ws, names, key, encoder, page, race, frames, rate: createFrameRate(hz), sent: 0, sentTick: -Infinity, skipped: 0, missed: 0, sessionDue: false, raceDue: false, replies: 0, messages: createMessageRate(messageRate) };
@@ -299,13 +299,8 @@ function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = 
   // that has waited longest first, so that those of one size take turns.
   const byCost = (a, b) => Math.clz32(b.encoder.bytes) - Math.clz32(a.encoder.bytes) || a.sentTick - b.sentTick;
 
-  // Frames handed to sendFrame so far: an encoder's frame is this one's
-  // when its frameCount is this.
-  let frameCount = 0;
-
   function sendFrame({ tick, tickRate }) {
     const startedAt = performance.now();
-    frameCount += 1;
     const budgetMs = (FRAME_SHARE * 1000) / tickRate;
     const due = [];
     for (const client of clients) {
@@ -321,20 +316,20 @@ function createOverlayServer({ hub, raceFeed = null, host = '127.0.0.1', port = 
     }
     due.sort(byCost);
     // Each selection's values once a frame, and its message once for the
-    // clients that missed nothing: kept on the selection's encoder.
+    // clients that missed nothing.
+    const encoded = new Map();
     for (const client of due) {
       if (performance.now() - startedAt > budgetMs) {
         missFrame(client);
         continue;
       }
-      const { encoder } = client;
-      if (encoder.frameCount !== frameCount) {
-        const values = encoder.encode(hub.reader);
-        encoder.bytes = values.length;
-        encoder.frameCount = frameCount;
-        encoder.frame = { values, message: null };
+      let frame = encoded.get(client.key);
+      if (frame === undefined) {
+        const values = client.encoder.encode(hub.reader);
+        client.encoder.bytes = values.length;
+        frame = { values, message: null };
+        encoded.set(client.key, frame);
       }
-      const { frame } = encoder;
       const message = client.missed > 0 ? messages.frameMessage(tick, frame.values, client.missed)
         : (frame.message ??= Buffer.from(messages.frameMessage(tick, frame.values)));
       send(client, message);
