@@ -54,12 +54,26 @@ function compileLayout(layout) {
     if (!decoders.has(variable.name)) decoders.set(variable.name, variableDecoder(variable));
   }
   const bufferLength = Number.isInteger(layout.bufferLength) && layout.bufferLength > 0 ? layout.bufferLength : Infinity;
-  return { layout, decoders, bufferLength };
+  // Decoders of frozen name lists, by list (decodersOf).
+  return { layout, decoders, bufferLength, lists: new WeakMap() };
 }
 
 function frameView(bytes) {
   if (!ArrayBuffer.isView(bytes)) throw new TypeError('the frame must be a Uint8Array or Buffer');
   return new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+}
+
+// The decoders of a frozen list of names in a compiled layout, in its
+// order (undefined for a name it does not have). A frozen list (the
+// server's race feed) cannot change under us, so its decoders are found
+// once per layout instead of by name at every frame.
+function decodersOf(compiled, names) {
+  let list = compiled.lists.get(names);
+  if (list === undefined) {
+    list = names.map((name) => compiled.decoders.get(name));
+    compiled.lists.set(names, list);
+  }
+  return list;
 }
 
 // The values object is filled without a prototype and given
@@ -69,26 +83,39 @@ function frameView(bytes) {
 // would run for its name. With no prototype there is nothing to find up
 // the chain, so each assignment makes an own data property, at the cost of
 // an assignment (Object.defineProperty costs five to ten times as much).
-function decodeCompiled(compiled, bytes, names) {
-  const view = frameView(bytes);
-  const length = Math.min(view.byteLength, compiled.bufferLength);
+// `length` is the frame's length, at most the layout's buffer length.
+function decodeView(compiled, view, length, names) {
   const values = { __proto__: null };
   let elements = 0;
   // A name asked for twice is set twice and counts twice, as in getTelemetry.
-  const add = (name, decode) => {
-    if (!decode.fits(length) || elements + decode.count > LIMITS.resultElements) return;
-    elements += decode.count;
-    values[name] = decode(view, length);
-  };
   if (names === undefined) {
-    for (const [name, decode] of compiled.decoders) add(name, decode);
+    for (const [name, decode] of compiled.decoders) {
+      if (!decode.fits(length) || elements + decode.count > LIMITS.resultElements) continue;
+      elements += decode.count;
+      values[name] = decode(view, length);
+    }
+  } else if (Array.isArray(names) && Object.isFrozen(names)) {
+    const decoders = decodersOf(compiled, names);
+    for (let i = 0; i < decoders.length; i++) {
+      const decode = decoders[i];
+      if (decode === undefined || !decode.fits(length) || elements + decode.count > LIMITS.resultElements) continue;
+      elements += decode.count;
+      values[names[i]] = decode(view, length);
+    }
   } else {
     for (const name of names) {
       const decode = compiled.decoders.get(name);
-      if (decode !== undefined) add(name, decode);
+      if (decode === undefined || !decode.fits(length) || elements + decode.count > LIMITS.resultElements) continue;
+      elements += decode.count;
+      values[name] = decode(view, length);
     }
   }
   return Object.setPrototypeOf(values, Object.prototype);
+}
+
+function decodeCompiled(compiled, bytes, names) {
+  const view = frameView(bytes);
+  return decodeView(compiled, view, Math.min(view.byteLength, compiled.bufferLength), names);
 }
 
 // The values of every variable of `layout` (or of `names` only) in the frame
@@ -289,7 +316,7 @@ function createFrameReader({ binding, names } = {}) {
     },
     values(names) {
       if (frame === null) return {};
-      return decodeCompiled(compiled, bytes.subarray(0, frame.length), names);
+      return decodeView(compiled, view, Math.min(frame.length, compiled.bufferLength), names);
     },
   };
 }
